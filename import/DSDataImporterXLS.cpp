@@ -188,15 +188,15 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             continue;
         }
         columns.table();
-        qint64 records = 0;
+        qint64 records = 0, lastRecordRow = 0;
         // Read again, from the header on, while a column turns out another
         // kind than its first cell made it.
         do {
             if (!readSheet(book, sheet, columns, progressStart + (progressEnd - progressStart) * double(s) / sheets,
-                           (progressEnd - progressStart) / sheets, &records))
+                           (progressEnd - progressStart) / sheets, &records, &lastRecordRow))
                 return false;
         } while (!asyncAbort() && columns.readAgain());
-        if (!columns.finish(records))
+        if (!columns.finish(records, lastRecordRow))
             return false;
         addAsyncNotes(columns.notes(m_fileName));
     }
@@ -205,7 +205,7 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
 
 bool DSDataImporterXLS::readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook::Sheet &sheet,
                                   DSSpreadsheetColumns &columns, double progressStart, double progressSpan,
-                                  qint64 *records)
+                                  qint64 *records, qint64 *lastRecordRow)
 {
     char number[32];
     bool headerDone = false;
@@ -254,6 +254,7 @@ bool DSDataImporterXLS::readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook
                 return false;
             }
             ++*records;
+            *lastRecordRow = qint64(cells[first].row) + 1;
         }
         first = end;
     }

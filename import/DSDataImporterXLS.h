@@ -41,10 +41,10 @@ public:
 private:
     // Reads the sheet's cells into its columns from the header on (titles
     // above it noted), publishing progress from progressStart over
-    // progressSpan; the records in *records. False when a column could not
-    // be stored.
+    // progressSpan; the records in *records, the sheet row (1-based) of the
+    // last in *lastRecordRow. False when a column could not be stored.
     bool readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook::Sheet &sheet, DSSpreadsheetColumns &columns,
-                   double progressStart, double progressSpan, qint64 *records);
+                   double progressStart, double progressSpan, qint64 *records, qint64 *lastRecordRow);
 
     QString m_fileName;  // of the file being read, for the notes
 };

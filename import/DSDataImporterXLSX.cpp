@@ -153,7 +153,7 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
         const double start = progressStart + (progressEnd - progressStart) * double(i) / double(sheets);
         const double end = progressStart + (progressEnd - progressStart) * double(i + 1) / double(sheets);
         DSSpreadsheetColumns columns(pool, sheet.name, book.date1904());
-        qint64 records = 0;
+        qint64 records = 0, lastRecordRow = 0;
         qsizetype headerSize = 0;
         // Read again, from the header on, while a column turns out another
         // kind than its first cell made it.
@@ -166,10 +166,11 @@ int DSDataImporterXLSX::parseArchive(ZipFile &zip, DSObjectPool &pool, double pr
                 return reader.aborted() ? 0 : 1;
             }
             records = reader.records();
+            lastRecordRow = reader.lastRecordRow();
             headerSize = reader.headerSize();
         } while (headerSize > 0 && records > 0 && columns.readAgain());
         if (headerSize > 0 && records > 0) {
-            if (!columns.finish(records))
+            if (!columns.finish(records, lastRecordRow))
                 return 1;
             addAsyncNotes(columns.notes(m_fileName));
         } else if (headerSize > 0) {

@@ -600,8 +600,9 @@ bool DSSpreadsheetColumns::readAgain()
     return true;
 }
 
-bool DSSpreadsheetColumns::finish(qint64 records)
+bool DSSpreadsheetColumns::finish(qint64 records, qint64 lastRecordRow)
 {
+    m_lastRecordRow = lastRecordRow;
     DSDataTable *owner = table();
     if (!owner)
         return false;
@@ -624,6 +625,7 @@ DSTableSource DSSpreadsheetColumns::source() const
 {
     DSTableSource source;
     source.headerRow = m_headerRow > 0 ? m_headerRow - 1 : 0;
+    source.lastRecordRow = m_lastRecordRow > m_headerRow ? m_lastRecordRow - 1 : -1;
     source.columns = m_slots.sourceColumns();
     source.dateSystem = m_date1904 ? DSTableSource::DateSystem::From1904 : DSTableSource::DateSystem::From1900;
     // A text column keeps its words as written.

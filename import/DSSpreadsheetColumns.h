@@ -134,9 +134,11 @@ public:
 
     // Makes the table when there is none yet, sets its record count and
     // finishes its columns in position order; a column of missing-value
-    // words alone is a numeric one, all missing. False when a column could
-    // not be saved.
-    bool finish(qint64 records);
+    // words alone is a numeric one, all missing. lastRecordRow: the sheet
+    // row (1-based, as the sheet shows it) of the last record, where the
+    // command texts read the sheet to. False when a column could not be
+    // saved.
+    bool finish(qint64 records, qint64 lastRecordRow);
     // Releases the columns' import buffers after a failure.
     void teardown();
 
@@ -265,6 +267,7 @@ private:
     std::unordered_map<const char *, int64_t> m_finestUnits;
     qint64 m_sheetRow = 0;
     qint64 m_headerRow = 0;
+    qint64 m_lastRecordRow = 0;
     DSLostCells m_lost;
     // Date-times in columns of times of day, which keep their time of day
     // alone.

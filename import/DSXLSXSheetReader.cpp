@@ -169,6 +169,7 @@ void DSXLSXSheetReader::endRecord()
     if (m_rowHasContent) {
         fillMissingThrough(m_columns.size() - 1);
         ++m_rows;
+        m_lastRecordRow = m_sheetRow;
     } else {
         ++m_blankRows;
     }

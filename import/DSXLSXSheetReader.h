@@ -46,6 +46,8 @@ public:
     bool read(ZipFile &zip, const QString &entry);
 
     qint64 records() const { return m_rows; }
+    // The sheet row (1-based) of the last record; 0 before the first.
+    qint64 lastRecordRow() const { return m_lastRecordRow; }
     qsizetype headerSize() const { return m_names.size(); }
     bool aborted() const { return m_aborted; }
     // A cell held more text than a cell can (DSXLSXWorkbook::exceedsCell).
@@ -105,6 +107,7 @@ private:
     Row m_candidate;
     qint64 m_candidateBlanks = 0;
     qint64 m_rows = 0;         // records
+    qint64 m_lastRecordRow = 0;
     qint64 m_blankRows = 0;    // rows without content since the last record
     qint64 m_rowElements = 0;  // rows after the header, for the progress
     qint64 m_style = -1;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 k_version = 3;
+constexpr qint64 k_version = 4;
 // The first version whose workbook columns of dates or times of day say
 // what their number cells held missing were (DSSourceColumn::ClockNumbers,
 // DatedNumbers), and whose number columns say whether they held Spellings
@@ -64,13 +64,13 @@ enum Entry { Key, Position, Name, Kind, Forms, MissingWords, Role, Decimals, Edi
 // entries, and for each column it may list its entries, name and words.
 constexpr qint64 k_fileBytes = 64 * 1024;
 constexpr qint64 k_bytesPerColumn = 1024;
-// What it holds decoded at the most: the values of its map (its nine
+// What it holds decoded at the most: the values of its map (its ten
 // entries' keys and values) and of each column (its list, entries and
 // words), the lists among them that hold a value (the map and its columns,
 // a column's and its words), and its longest text, a name or a sheet's,
 // in UTF-8 (three bytes at most for a character of one UTF-16 unit, four
 // for two).
-constexpr qint64 k_fileValues = 1 + 2 * 9;
+constexpr qint64 k_fileValues = 1 + 2 * 10;
 constexpr qint64 k_valuesPerColumn = 1 + Entries + k_mostMissingWords;
 constexpr qint64 k_fileLists = 2;
 constexpr qint64 k_listsPerColumn = 2;
@@ -173,8 +173,8 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     static const QStringList known = {QStringLiteral("v"),          QStringLiteral("path"),
                                       QStringLiteral("part"),       QStringLiteral("delimiter"),
                                       QStringLiteral("encoding"),   QStringLiteral("rows"),
-                                      QStringLiteral("header_row"), QStringLiteral("date1904"),
-                                      QStringLiteral("columns")};
+                                      QStringLiteral("header_row"), QStringLiteral("last_row"),
+                                      QStringLiteral("date1904"),   QStringLiteral("columns")};
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (!it.key().isString() || !known.contains(it.key().toString())) {
             *why = QStringLiteral("it holds an entry this version does not know");
@@ -188,12 +188,15 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     const QCborValue delimiter = map.value(QLatin1String("delimiter"));
     const std::optional<qint64> rows = integerIn(map.value(QLatin1String("rows")), -1, k_mostRows);
     const std::optional<qint64> header = integerIn(map.value(QLatin1String("header_row")), 0, std::numeric_limits<int>::max());
+    // A last record stands below the header.
+    const QCborValue last = map.value(QLatin1String("last_row"));
+    const std::optional<qint64> lastRow = integerIn(last, header.value_or(0) + 1, std::numeric_limits<int>::max());
     const std::optional<qint64> separator = integerIn(delimiter, 1, 127);
     const QCborValue date1904 = map.value(QLatin1String("date1904"));
     if (!text("path", k_longestPath, &source->path) || !text("part", k_longestPart, &source->part)
         || !text("encoding", k_longestEncoding, &source->encoding)
         || !(delimiter.isUndefined() || separator) || !(map.value(QLatin1String("rows")).isUndefined() || rows)
-        || !(map.value(QLatin1String("header_row")).isUndefined() || header)
+        || !(map.value(QLatin1String("header_row")).isUndefined() || header) || !(last.isUndefined() || lastRow)
         || !(date1904.isUndefined() || date1904.isBool())) {
         *why = QStringLiteral("its file's entries are of the wrong kind or out of range");
         return false;
@@ -205,6 +208,7 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     source->delimiter = char(separator.value_or(0));
     source->rows = rows.value_or(-1);
     source->headerRow = header.value_or(0);
+    source->lastRecordRow = lastRow.value_or(-1);
     source->dateSystem = date1904.isUndefined() ? DSTableSource::DateSystem::Unknown
                          : date1904.toBool()    ? DSTableSource::DateSystem::From1904
                                                 : DSTableSource::DateSystem::From1900;
@@ -363,6 +367,8 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
         map.insert(QLatin1String("rows"), rows);
     if (headerRow != 0)
         map.insert(QLatin1String("header_row"), headerRow);
+    if (lastRecordRow > headerRow)
+        map.insert(QLatin1String("last_row"), lastRecordRow);
     if (dateSystem != DateSystem::Unknown)
         map.insert(QLatin1String("date1904"), dateSystem == DateSystem::From1904);
     QCborArray stored;

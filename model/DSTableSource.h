@@ -134,6 +134,11 @@ struct DSTableSource
     QString encoding; // delimited text read in another encoding than UTF-8, else empty
     qint64 rows = -1;  // the records read
     qint64 headerRow = 0;  // a sheet's row (0-based) that names its columns
+    // A sheet's row (0-based) of its last record, below the header: rows
+    // that hold no value may lie among its records, and rows of no record
+    // after them. -1 unknown: another kind of file, or a record stored
+    // before records kept it.
+    qint64 lastRecordRow = -1;
     DateSystem dateSystem = DateSystem::Unknown;
     // The columns read, in the file's order; what the importer did not
     // describe is completed from the table (complete()).
@@ -156,20 +161,21 @@ struct DSTableSource
     // Damaged for the reason given.
     static DSTableSource notKnown(const QString &damage = QString());
 
-    // The stored form, a CBOR map of version 3 (a later build that changes
+    // The stored form, a CBOR map of version 4 (a later build that changes
     // it writes another version, which this one reads as damaged rather
-    // than guess): "v" 3, then "path", "part", "delimiter", "encoding",
-    // "rows" and "header_row" where they differ from their defaults,
-    // "date1904" (true or false) where the date system is known, and
-    // "columns", an array of one array per column: its key, position,
-    // name, kind, forms, missing words, role, decimals, whether it was
-    // edited and its time unit. Version 1, which kept no date system nor
-    // time unit, reads as ever; so does version 2, whose number columns
-    // did not say whether they held Spellings or Strays (read as though
-    // they held both), nor its workbook columns of dates or times of day
-    // what their number cells held missing were, nor whether a time of day
-    // kept a date-time's: one that held any missing reads as though they
-    // were times without a day among dates (ClockNumbers), days among
+    // than guess): "v" 4, then "path", "part", "delimiter", "encoding",
+    // "rows", "header_row" and "last_row" (below the header's) where they
+    // differ from their defaults, "date1904" (true or false) where the
+    // date system is known, and "columns", an array of one array per
+    // column: its key, position, name, kind, forms, missing words, role,
+    // decimals, whether it was edited and its time unit. Version 1, which
+    // kept no date system nor time unit, reads as ever; so do version 3,
+    // which kept no sheet's last record row, and version 2, whose number
+    // columns did not say whether they held Spellings or Strays (read as
+    // though they held both), nor its workbook columns of dates or times
+    // of day what their number cells held missing were, nor whether a time
+    // of day kept a date-time's: one that held any missing reads as though
+    // they were times without a day among dates (ClockNumbers), days among
     // times of day and times of day kept of date-times (DatedNumbers and
     // ClockNumbers). keyOf gives a column's key from its serial: the number
     // of the table's column in its store, or that column's identity in an

@@ -89,7 +89,9 @@ private:
     // of a package's file or a sheet whose name they cannot write, which
     // they read under it; the quoted cells of more than one line of a
     // delimited file, which SPSS and SAS read as rows of their own; the
-    // carriage returns in them, where R has no stand-in for them.
+    // carriage returns in them, where R has no stand-in for them; the row
+    // of a sheet's last record, which SPSS reads to, where an older record
+    // does not say it.
     QString unreadableLines(const DSCommandSource &read, qint64 syntax) const;
     // The file of the table's columns the user saves for a package that
     // has no reader for the source; the line that says how, in *lines.

@@ -411,11 +411,14 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
     return text;
 }
 
-// A sheet's rows below its header, its columns named V1, V2, ... there; a
-// column of numbers among words, which SPSS reads as texts, made numbers
+// A sheet's rows below its header to its last record's (rows that hold no
+// value may lie among its records), its columns named V1, V2, ... there;
+// a column of numbers among words, which SPSS reads as texts, made numbers
 // again; a column of times of day, which SPSS reads as date-times, its
 // cells' times of day, as the importer keeps them (a cell that holds a date
-// too keeps its time alone).
+// too keeps its time alone). A record stored before records kept the last
+// record's row reads as many rows as the table has records (the preamble
+// says so).
 QString spssWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
@@ -431,11 +434,12 @@ QString spssWorkbook(const DSCommandSource &source, const QString &file)
                 clocks << ours.last();
         }
     const DSTableSource &read = source.source();
+    const qint64 lastRow = read.lastRecordRow > read.headerRow ? read.lastRecordRow : read.headerRow + read.rows;
     QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"A%4:%5%6\" /readnames=off.\n")
                        .arg(source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"),
                             file, spssLiteral(read.part), QString::number(read.headerRow + 2),
                             DSCommandSource::sheetColumn(std::max<qsizetype>(byPosition.size(), 1) - 1),
-                            QString::number(read.headerRow + read.rows + 1));
+                            QString::number(lastRow + 1));
     if (!ours.isEmpty())
         text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!worded.isEmpty())

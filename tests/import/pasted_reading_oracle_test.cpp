@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -111,6 +112,18 @@ WrittenColumn writtenColumn(DSColumn *column, const QString &name, qint64 syntax
     }
     w.lines += QStringLiteral("formats %1 (e40.16).\n").arg(w.expression);
     return w;
+}
+
+// The record read back from its stored form as changed by `older` (a
+// build before this one stored it so), its columns keyed by their serials.
+DSTableSource readBackAsStored(const DSTableSource &source, qsizetype tableColumns,
+                               const std::function<void(QCborMap &)> &older)
+{
+    const auto keyOf = [](quint64 serial) { return QCborValue(qint64(serial)); };
+    QCborMap stored = QCborValue::fromCbor(source.stored(keyOf)).toMap();
+    older(stored);
+    return DSTableSource::fromStored(stored.toCborValue().toCbor(), tableColumns,
+                                     [](const QCborValue &key) { return quint64(key.toInteger()); });
 }
 
 bool missingCell(const QString &cell)
@@ -403,6 +416,69 @@ INSTANTIATE_TEST_SUITE_P(Files, PastedNamesInStataAndSas, ::testing::ValuesIn(na
                              return ds_case_name_of_file(QFileInfo(QLatin1String(info.param)).fileName().toStdString());
                          });
 
+// The sheet rows a package's text reads: from the row under the header to
+// the sheet's last record, the last row that holds a value as openpyxl and
+// xlrd read the sheet (fixtures/excel/blank_rows/sheet_rows.py), though
+// rows that hold none lie among its records (blank_rows), or rows of error
+// cells and spaces, which are records (kept_rows). SPSS's range ends
+// there; Stata's, open, reads on to the sheet's end. A record stored
+// before records kept the last record's row (version 3) reads as many rows
+// as the table has records, and the text says first that it may leave out
+// the last ones.
+TEST(SheetRows, TextsReadToTheLastRecord)
+{
+    ds_import_test_model();
+    const char *const files[] = {"blank_rows.xlsx", "blank_rows.xls", "blank_rows_libreoffice.xlsx",
+                                 "blank_rows_libreoffice.xls", "kept_rows.xlsx", "kept_rows.xls"};
+    DS_FIND_ORACLE(python, "/usr/bin/python3");
+    const QString folder = ds_import_fixture(QStringLiteral("excel/blank_rows/"));
+    QStringList paths;
+    for (const char *file : files)
+        paths << folder + QLatin1String(file);
+    QString failure;
+    const QByteArray rows = ds_run_fixture_script(python, folder + QStringLiteral("sheet_rows.py"), &failure, paths);
+    if (rows.isEmpty())
+        DS_ORACLE_FAILED(failure.toStdString());
+    const QList<QByteArray> lines = rows.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(files)));
+    static const QRegularExpression spss(QStringLiteral("/cellrange=range \"A([0-9]+):[A-Z]+([0-9]+)\""));
+    static const QRegularExpression stata(QStringLiteral("cellrange\\(A([0-9]+)(?::[A-Z]+([0-9]+))?\\)"));
+    const QString older = QStringLiteral("does not say in which row of the sheet");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        ASSERT_EQ(fields.size(), 3);
+        SCOPED_TRACE(fields[0].toStdString());
+        const qint64 first = fields[1].toLongLong(), last = fields[2].toLongLong();
+        const DSImportedTable imported = ds_import_one_table(paths[i]);
+        ASSERT_TRUE(imported.table);
+        const QString spssText = DSCommandTable(imported.table).preamble(ds_syntax_spss);
+        const QRegularExpressionMatch range = spss.match(spssText);
+        ASSERT_TRUE(range.hasMatch()) << spssText.toStdString();
+        EXPECT_EQ(range.captured(1).toLongLong(), first + 1);
+        EXPECT_EQ(range.captured(2).toLongLong(), last);
+        EXPECT_FALSE(spssText.contains(older));
+        const QRegularExpressionMatch open = stata.match(DSCommandTable(imported.table).preamble(ds_syntax_stata));
+        ASSERT_TRUE(open.hasMatch());
+        EXPECT_EQ(open.captured(1).toLongLong(), first + 1);
+        EXPECT_TRUE(open.captured(2).isEmpty() || open.captured(2).toLongLong() >= last);
+
+        // The same record as a build before this one stored it.
+        const DSTableSource read =
+            readBackAsStored(imported.table->source(), imported.table->columns().size(), [](QCborMap &stored) {
+                stored[QStringLiteral("v")] = 3;
+                stored.remove(QStringLiteral("last_row"));
+            });
+        ASSERT_EQ(read.standing, DSTableSource::Standing::Known) << read.damage.toStdString();
+        EXPECT_EQ(read.lastRecordRow, -1);
+        imported.table->setSource(read);
+        const QString olderText = DSCommandTable(imported.table).preamble(ds_syntax_spss);
+        EXPECT_TRUE(olderText.startsWith(QStringLiteral("* The record of how this table was read"))) << olderText.toStdString();
+        const QRegularExpressionMatch counted = spss.match(olderText);
+        ASSERT_TRUE(counted.hasMatch());
+        EXPECT_EQ(counted.captured(2).toLongLong(), first + imported.table->num_records());
+    }
+}
+
 // Whether each package reads a number column by its number format, as the
 // importer read it, or as its texts: a column of plain decimals (blanks,
 // missing words and infinities among them) by its format; one holding a
@@ -448,18 +524,16 @@ TEST(PlainNumberFields, AreThoseThePackagesReadAsTheWindowDid)
         EXPECT_FALSE(source.readsPlainNumbers(source.fields()[1])) << "a text column";
 
         // The same record as a build before this one stored it.
-        const auto keyOf = [](quint64 serial) { return QCborValue(qint64(serial)); };
-        QCborMap older = QCborValue::fromCbor(table->source().stored(keyOf)).toMap();
-        older[QStringLiteral("v")] = 2;
-        QCborArray columns = older[QStringLiteral("columns")].toArray();
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            QCborArray entries = columns[i].toArray();
-            entries[4] = entries[4].toInteger() & (DSSourceColumn::Spellings - 1);
-            columns[i] = entries;
-        }
-        older[QStringLiteral("columns")] = columns;
-        const DSTableSource read = DSTableSource::fromStored(older.toCborValue().toCbor(), 2,
-                                                             [](const QCborValue &key) { return quint64(key.toInteger()); });
+        const DSTableSource read = readBackAsStored(table->source(), 2, [](QCborMap &older) {
+            older[QStringLiteral("v")] = 2;
+            QCborArray columns = older[QStringLiteral("columns")].toArray();
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                QCborArray entries = columns[i].toArray();
+                entries[4] = entries[4].toInteger() & (DSSourceColumn::Spellings - 1);
+                columns[i] = entries;
+            }
+            older[QStringLiteral("columns")] = columns;
+        });
         ASSERT_EQ(read.standing, DSTableSource::Standing::Known) << read.damage.toStdString();
         ASSERT_EQ(read.columns.size(), size_t(2));
         EXPECT_TRUE(read.columns[0].forms & DSSourceColumn::Strays);

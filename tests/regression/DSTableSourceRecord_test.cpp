@@ -105,12 +105,13 @@ QString copyOfPackage(const QString &from, const QString &folder)
 // made ("-" for none): what must read the same before a save and after.
 std::string describe(const DSTableSource &source, const DSTable &table)
 {
-    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | dates %8")
+    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9")
                           .arg(source.path, source.part)
                           .arg(int(source.delimiter))
                           .arg(source.encoding)
                           .arg(source.rows)
                           .arg(source.headerRow)
+                          .arg(source.lastRecordRow)
                           .arg(int(source.standing))
                           .arg(int(source.dateSystem))};
     QHash<quint64, QString> names;
@@ -228,6 +229,7 @@ TEST_F(TableSourceRecordTest, AReopenedTableKeepsItsRecordAndItsTexts)
     ASSERT_EQ(record.columns.size(), 5u);
     record.part = QStringLiteral("Hoja 1");
     record.headerRow = 2;
+    record.lastRecordRow = 9;
     record.columns[1].decimals = 3;
     record.columns[0].role = DSSourceColumn::Role::RowNames;
     imported->setSource(record);
@@ -522,7 +524,7 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          "its document was saved before documents kept how their tables were read"},
         {"not a property list", damaged(QByteArray("\xff\x00garbage", 9)), "damaged"},
         {"not a map", damaged(QCborValue(QStringLiteral("euro.csv")).toCbor()), "damaged"},
-        {"a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("v")] = 4; })), "of version 4"},
+        {"a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("v")] = 5; })), "of version 5"},
         {"an entry of a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("sheet")] = 1; })),
          "does not know"},
         {"a file named by a part of its path", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("path")] = QStringLiteral("euro.csv"); })),
@@ -530,6 +532,10 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"a text for rows", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("rows")] = QStringLiteral("5"); })),
          "wrong kind"},
         {"rows below -1", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("rows")] = -2; })), "out of range"},
+        {"a last record in its header's row", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("header_row")] = 2;
+             m[QStringLiteral("last_row")] = 2;
+         })), "out of range"},
         {"a delimiter beyond ASCII", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("delimiter")] = 200; })),
          "out of range"},
         {"no columns", damaged(storedWith([](QCborMap &m) { m.remove(QStringLiteral("columns")); })), "no columns"},
