@@ -257,7 +257,8 @@ TEST(LongIntegersInPieces, EveryWayOfReadingAgrees)
 // beside a text field. Each field is text with every digit as written, the
 // notes name each, and the file is read at most twice, once to find them
 // all and once to read them (the bytes the process read, against the
-// file's size): a reading again for each field would read it seven times.
+// file's size, where they tell it): a reading again for each field would
+// read it seven times.
 struct ManyFields
 {
     static constexpr int k_fields = 6;
@@ -325,17 +326,34 @@ qint64 bytesReadSoFar()
     return -1;
 }
 
+// GCC says ThreadSanitizer is on by its macro, Clang (15 too) by
+// __has_feature alone.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool k_underThreadSanitizer = true;
+#else
+constexpr bool k_underThreadSanitizer = false;
+#endif
+#else
+constexpr bool k_underThreadSanitizer = false;
+#endif
+
+// Whether the bytes the process read tell those an import read: not under
+// ThreadSanitizer, whose runtime reads the process's memory map (some
+// 100 kB) as threads start, which the count takes in (11 MB beside the
+// files' 10 MB in one run), nor where the system does not tell them. The
+// reads are counted in the plain and address builds.
+bool countsImportReads()
+{
+    return !k_underThreadSanitizer && bytesReadSoFar() >= 0;
+}
+
 TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Its runtime reads the process's memory map (some 100 kB) as threads
-    // start, which the count takes in: 11 MB beside the files' 10 MB in
-    // one run. The reads are counted in the plain and address builds.
-    GTEST_SKIP() << "ThreadSanitizer's own reads of /proc/self/maps are among the bytes the process read";
-#endif
     ds_import_test_model();
-    if (bytesReadSoFar() < 0)
-        GTEST_SKIP() << "the system does not tell the bytes a process read (/proc/self/io)";
+    const bool counted = countsImportReads();
     const ManyFields many;
     ImportFiles folder;
     const QUrl dbf = folder.write(QStringLiteral("many.dbf"), many.dbf());
@@ -357,8 +375,10 @@ TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
         run.run();
         const qint64 read = bytesReadSoFar() - before;
         ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
-        EXPECT_LE(read, 2 * size + size / 8) << "the file's " << size << " bytes read " << double(read) / size
-                                                << " times";
+        if (counted) {
+            EXPECT_LE(read, 2 * size + size / 8) << "the file's " << size << " bytes read " << double(read) / size
+                                                    << " times";
+        }
         DSDataTable *table = run.tables()[0];
         ASSERT_EQ(table->num_records(), ManyFields::k_records);
         QStringList notes;
