@@ -579,11 +579,15 @@ bool DSCSVChunk::addValue(qsizetype i, Column &column, const char *s, size_t n)
     case DSCSVNumberCell: {
         const bool comma = i < m_settings->decimalComma.size() && m_settings->decimalComma[i];
         const double x = ds_scan_csv_number(s, n, comma);
-        if (!std::isfinite(x)) [[unlikely]]
+        if (!std::isfinite(x)) [[unlikely]] {
             noteOddCell(i, x, s, n);
-        else if (const unsigned forms = ds_csv_number_forms(s, n, comma, x); forms != 0) [[unlikely]]
+            return addNumber(column, x);
+        }
+        if (const unsigned forms = ds_csv_number_forms(s, n, comma, x); forms != 0) [[unlikely]]
             noteForms(i, forms);
-        else if (std::fabs(x) >= k_ds_inexact_whole && ds_whole_text_beyond_double(s, n)) [[unlikely]]
+        // Whatever its spelling: a spreadsheet export writes a long id after
+        // a tab, or padded past 40 bytes, so that no spreadsheet rounds it.
+        if (std::fabs(x) >= k_ds_inexact_whole && ds_whole_text_beyond_double(s, n)) [[unlikely]]
             ++m_odd[i].beyond;
         return addNumber(column, x);
     }

@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 std::shared_ptr<const DSManagedObjectModel> ds_import_test_model()
 {
@@ -472,14 +473,68 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 namespace {
 
 // The line that writes the columns (their names in the syntax) to
-// "out.tsv", tab-separated, missing ones blank.
+// "out.tsv", tab-separated, missing ones blank; a text that holds a tab
+// or a quote is quoted, its quotes doubled (PSPP quotes those alone, R
+// every text).
 QString writeLine(qint64 syntax, const QStringList &names)
 {
     if (syntax == ds_syntax_spss)
         return QStringLiteral("save translate /outfile=\"out.tsv\" /type=tab /replace /keep=%1.\n").arg(names.join(u' '));
     return QStringLiteral("write.table(with(df, data.frame(%1, check.names = FALSE)), \"out.tsv\", sep = \"\\t\", "
-                          "quote = FALSE, na = \"\", row.names = FALSE, col.names = FALSE)\n")
+                          "quote = TRUE, qmethod = \"double\", na = \"\", row.names = FALSE, col.names = FALSE)\n")
         .arg(names.join(QStringLiteral(", ")));
+}
+
+// The text without the blanks (' ') at its ends.
+QString cutBlanks(const QString &text)
+{
+    qsizetype first = 0, end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.mid(first, end - first);
+}
+
+// The lines of what writeLine() wrote, each its cells, blanks cut: a
+// quoted cell is read to its closing quote, tabs and line ends in it
+// kept. An empty line is no line.
+std::vector<QStringList> writtenLines(const QString &written)
+{
+    std::vector<QStringList> lines;
+    QStringList cells;
+    QString cell;
+    bool quoted = false, inLine = false;
+    const auto endCell = [&] { cells << cutBlanks(std::exchange(cell, QString())); };
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        const QChar c = written[k];
+        if (quoted) {
+            if (c != u'"')
+                cell += c;
+            else if (k + 1 < written.size() && written[k + 1] == u'"')
+                cell += written[++k];
+            else
+                quoted = false;
+        } else if (c == u'\n') {
+            if (std::exchange(inLine, false)) {
+                endCell();
+                lines.push_back(std::exchange(cells, QStringList()));
+            }
+        } else {
+            inLine = true;
+            if (c == u'"' && cell.isEmpty())
+                quoted = true;
+            else if (c == u'\t')
+                endCell();
+            else
+                cell += c;
+        }
+    }
+    if (inLine) {
+        endCell();
+        lines.push_back(cells);
+    }
+    return lines;
 }
 
 } // namespace
@@ -507,15 +562,7 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
         *failure = program + QStringLiteral(" wrote nothing:\n") + said + QStringLiteral("\n") + pasted;
         return {};
     }
-    std::vector<QStringList> lines;
-    for (const QByteArray &line : out.readAll().split('\n'))
-        if (!line.isEmpty()) {
-            QStringList cells = QString::fromUtf8(line).split(u'\t');
-            for (QString &cell : cells)
-                cell = cell.trimmed();
-            lines.push_back(cells);
-        }
-    return lines;
+    return writtenLines(QString::fromUtf8(out.readAll()));
 }
 
 std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
@@ -541,7 +588,8 @@ void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringLi
         ASSERT_EQ(lines.size(), cells.size());
         for (size_t r = 0; r < cells.size(); ++r) {
             ASSERT_GT(lines[r].size(), j);
-            EXPECT_EQ(lines[r][j].toStdString(), cells[r]) << "row " << r + 1;
+            EXPECT_EQ(lines[r][j].toStdString(), cutBlanks(QString::fromStdString(cells[r])).toStdString())
+                << "row " << r + 1;
         }
         ++j;
     }

@@ -164,9 +164,10 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 // lines that read the file), then the line that writes the columns
 // `names` (as the syntax, R's or SPSS's, names them) to "out.tsv", run by
 // `program` as pasted in a fresh folder holding only `file` (under the
-// name copyAs): one list of cells per line, blanks cut, a missing one
-// blank. Empty, with the reason in *failure, when it wrote nothing. What
-// the program printed in *printed, where given.
+// name copyAs): one list of cells per line, blanks (' ') cut, a missing
+// one blank, a tab in a cell kept. Empty, with the reason in *failure,
+// when it wrote nothing. What the program printed in *printed, where
+// given.
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
                                              QString *failure, QString *printed = nullptr);
@@ -179,7 +180,8 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
 std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
                                                 const QString &file, const QString &copyAs, QString *failure);
 // Expects each text column of the table, in order, to hold cell for cell
-// what the pasted text read (ds_pasted_text_columns).
+// what the pasted text read (ds_pasted_text_columns), blanks cut from
+// both.
 void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines);
 
 // A test of one importer class over files: import() runs a new importer

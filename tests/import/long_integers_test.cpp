@@ -73,6 +73,22 @@ const Case k_cases[] = {
       "column is read as text, every digit kept.",
       "“ids.tsv”, column “code” holds whole numbers; 28 of them are beyond what a double holds exactly (2^53), so the "
       "column is read as text, every digit kept."}},
+    // Ids as a script writes them for a spreadsheet: after a tab inside
+    // quotes, padded with blanks or zeros past 40 bytes, of 41 digits, among
+    // bare ids; each of them counts.
+    {"long_ids/forms.csv", nullptr, "long_ids/forms.expected.json", "forms",
+     {"“forms.csv”, column “tab” holds whole numbers; 10 of them are beyond what a double holds exactly (2^53), so "
+      "the column is read as text, every digit kept.",
+      "“forms.csv”, column “tab_mixed” holds whole numbers; 12 of them are beyond what a double holds exactly "
+      "(2^53), so the column is read as text, every digit kept.",
+      "“forms.csv”, column “blanks” holds whole numbers; 12 of them are beyond what a double holds exactly (2^53), "
+      "so the column is read as text, every digit kept.",
+      "“forms.csv”, column “zeros” holds whole numbers; 12 of them are beyond what a double holds exactly (2^53), so "
+      "the column is read as text, every digit kept.",
+      "“forms.csv”, column “digits41” holds whole numbers; 12 of them are beyond what a double holds exactly "
+      "(2^53), so the column is read as text, every digit kept.",
+      "“forms.csv”, column “within40” holds whole numbers; 12 of them are beyond what a double holds exactly "
+      "(2^53), so the column is read as text, every digit kept."}},
     {"long_ids/ids.sqlite", nullptr, "long_ids/ids.sqlite.expected.json", "tweets",
      {"“ids.sqlite”, table “tweets”, column “id” holds whole numbers; 3 of them are beyond what a double holds exactly "
       "(2^53), so the column is read as text, every digit kept.",
@@ -208,25 +224,31 @@ INSTANTIATE_TEST_SUITE_P(Files, LongIntegers, ::testing::ValuesIn(k_cases),
                          [](const ::testing::TestParamInfo<Case> &info) { return ds_case_name_of_file(info.param.file); });
 
 // A delimited file read in pieces of any size, into the columns in place
-// or into pieces of their own, from disk or held whole, reads the same.
+// or into pieces of their own, from disk or held whole, reads the same:
+// each comma-separated file of the cases.
 TEST(LongIntegersInPieces, EveryWayOfReadingAgrees)
 {
     ds_import_test_model();
-    const Case &c = k_cases[0];
-    for (const qint64 pieceBytes : {qint64(64), qint64(700), qint64(0)})
-        for (const bool streamed : {false, true})
-            for (const bool inPlace : {true, false}) {
-                SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + (streamed ? ", from disk" : "") +
-                             (inPlace ? ", in place" : ""));
-                auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{QUrl::fromLocalFile(fixture(c.file))});
-                importer->setPieceBytes(pieceBytes);
-                importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
-                importer->setReadsInPlace(inPlace);
-                ImportRun run(importer);
-                run.run();
-                ASSERT_EQ(run.errorText(), QString());
-                expectAsTheToolReads(c, run.tables(), importer->asyncNotes());
-            }
+    for (const Case &c : k_cases) {
+        if (!QByteArray(c.file).endsWith(".csv"))
+            continue;
+        SCOPED_TRACE(c.file);
+        for (const qint64 pieceBytes : {qint64(64), qint64(700), qint64(0)})
+            for (const bool streamed : {false, true})
+                for (const bool inPlace : {true, false}) {
+                    SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + (streamed ? ", from disk" : "") +
+                                 (inPlace ? ", in place" : ""));
+                    auto importer =
+                        std::make_shared<DSDataImporterCSV>(QList<QUrl>{QUrl::fromLocalFile(fixture(c.file))});
+                    importer->setPieceBytes(pieceBytes);
+                    importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
+                    importer->setReadsInPlace(inPlace);
+                    ImportRun run(importer);
+                    run.run();
+                    ASSERT_EQ(run.errorText(), QString());
+                    expectAsTheToolReads(c, run.tables(), importer->asyncNotes());
+                }
+    }
 }
 
 // A dBase table and the same records as fixed-width text read by their
@@ -235,7 +257,8 @@ TEST(LongIntegersInPieces, EveryWayOfReadingAgrees)
 // beside a text field. Each field is text with every digit as written, the
 // notes name each, and the file is read at most twice, once to find them
 // all and once to read them (the bytes the process read, against the
-// file's size): a reading again for each field would read it seven times.
+// file's size, where they tell it): a reading again for each field would
+// read it seven times.
 struct ManyFields
 {
     static constexpr int k_fields = 6;
@@ -303,17 +326,34 @@ qint64 bytesReadSoFar()
     return -1;
 }
 
+// GCC says ThreadSanitizer is on by its macro, Clang (15 too) by
+// __has_feature alone.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool k_underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool k_underThreadSanitizer = true;
+#else
+constexpr bool k_underThreadSanitizer = false;
+#endif
+#else
+constexpr bool k_underThreadSanitizer = false;
+#endif
+
+// Whether the bytes the process read tell those an import read: not under
+// ThreadSanitizer, whose runtime reads the process's memory map (some
+// 100 kB) as threads start, which the count takes in (11 MB beside the
+// files' 10 MB in one run), nor where the system does not tell them. The
+// reads are counted in the plain and address builds.
+bool countsImportReads()
+{
+    return !k_underThreadSanitizer && bytesReadSoFar() >= 0;
+}
+
 TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Its runtime reads the process's memory map (some 100 kB) as threads
-    // start, which the count takes in: 11 MB beside the files' 10 MB in
-    // one run. The reads are counted in the plain and address builds.
-    GTEST_SKIP() << "ThreadSanitizer's own reads of /proc/self/maps are among the bytes the process read";
-#endif
     ds_import_test_model();
-    if (bytesReadSoFar() < 0)
-        GTEST_SKIP() << "the system does not tell the bytes a process read (/proc/self/io)";
+    const bool counted = countsImportReads();
     const ManyFields many;
     ImportFiles folder;
     const QUrl dbf = folder.write(QStringLiteral("many.dbf"), many.dbf());
@@ -335,8 +375,10 @@ TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
         run.run();
         const qint64 read = bytesReadSoFar() - before;
         ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
-        EXPECT_LE(read, 2 * size + size / 8) << "the file's " << size << " bytes read " << double(read) / size
-                                                << " times";
+        if (counted) {
+            EXPECT_LE(read, 2 * size + size / 8) << "the file's " << size << " bytes read " << double(read) / size
+                                                    << " times";
+        }
         DSDataTable *table = run.tables()[0];
         ASSERT_EQ(table->num_records(), ManyFields::k_records);
         QStringList notes;
@@ -374,6 +416,8 @@ struct TextsCase
 const TextsCase k_textsCases[] = {
     {"long_ids/ids.csv", "ids", nullptr, ds_syntax_r},
     {"long_ids/ids.csv", "ids", nullptr, ds_syntax_spss},
+    {"long_ids/forms.csv", "forms", nullptr, ds_syntax_r},
+    {"long_ids/forms.csv", "forms", nullptr, ds_syntax_spss},
     {"long_ids/ids.sqlite", "tweets", "long_ids/ids.sqlite.tweets.csv", ds_syntax_r},
     {"long_ids/ids.sqlite", "tweets", "long_ids/ids.sqlite.tweets.csv", ds_syntax_spss},
     {"long_ids/ids.dbf", "ids", nullptr, ds_syntax_r},
@@ -387,6 +431,33 @@ protected:
     void SetUp() override { ds_import_test_model(); }
 };
 
+// The names of the table's text columns, in order.
+QStringList textColumnNames(DSDataTable *table)
+{
+    QStringList names;
+    for (DSColumn *column : table->sortedColumns())
+        if (ds_object_cast<DSTextDataColumn>(column))
+            names << column->name();
+    return names;
+}
+
+// The names of the columns that the tool's reading of a file of the cases
+// (the file itself, not a dictionary's) holds as text, in order; none for
+// another file.
+QStringList toolTextColumnNames(const char *file, const char *table)
+{
+    QStringList names;
+    for (const Case &c : k_cases) {
+        if (c.dictionary || QByteArray(c.file) != file)
+            continue;
+        const QJsonDocument read = QJsonDocument::fromJson(ds_file_bytes(fixture(c.expected)));
+        for (const QJsonValue &column : read.object()[QString::fromUtf8(table)].toArray())
+            if (column[QStringLiteral("text")].toBool())
+                names << column[QStringLiteral("name")].toString();
+    }
+    return names;
+}
+
 TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
 {
     const TextsCase &c = GetParam();
@@ -398,6 +469,10 @@ TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
         if (t->name() == QString::fromUtf8(c.table))
             table = t;
     ASSERT_TRUE(table) << run.errorText().toStdString();
+    // The texts read as text every column the tool's reading holds as text.
+    if (const QStringList names = toolTextColumnNames(c.file, c.table); !names.isEmpty()) {
+        EXPECT_EQ(textColumnNames(table), names);
+    }
     const QString file = fixture(c.saved ? c.saved : c.file);
     const QString copyAs = c.saved ? QString::fromUtf8(c.table) + QStringLiteral(".csv") : QFileInfo(file).fileName();
     QString failure;
