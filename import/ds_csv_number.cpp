@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t k_maxLength = 200;
+constexpr size_t k_maxLength = k_csv_number_byte_limit;
 // The longest plain decimal a package's number format reads whole (SPSS's
 // F40 reads the first 40 characters of a longer one).
 constexpr size_t k_longestPlainSpelling = 40;

@@ -5,6 +5,9 @@
 // Numbers of delimited text as spreadsheets and statistics programs write
 // them. Pure functions of their arguments; any thread.
 
+// The bytes of a number cell: one of this many or more is no number.
+inline constexpr size_t k_csv_number_byte_limit = 200;
+
 // The currency symbols a number cell may hold, as UTF-8: "$", "€", "£", "¥".
 inline constexpr const char *k_csv_currency_symbols[] = {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
 
@@ -15,7 +18,7 @@ inline constexpr const char *k_csv_currency_symbols[] = {"$", "\xE2\x82\xAC", "\
 // the decimal separator and "." the one dropped; a separator that does not
 // stand between groups of three digits of the integer part ("1,7",
 // "1,234,5") makes the cell no number. NaN for a cell that is no number,
-// and for one of 200 bytes or more.
+// and for one of k_csv_number_byte_limit bytes or more.
 double ds_parse_csv_number(const char *text, bool decimalComma);
 // The same of the cell's n bytes at text, read as ds_parse_csv_number reads
 // them followed by a NUL (so up to a zero byte among them), without copying

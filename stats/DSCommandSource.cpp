@@ -1,5 +1,6 @@
 #include "stats/DSCommandSource.h"
 
+#include "import/ds_csv_number.h"
 #include "model/DSColumn.h"
 #include "model/DSDataColumn.h"
 #include "model/DSTable.h"
@@ -250,6 +251,12 @@ DSCommandSource::Kind DSCommandSource::fieldKind(const Field &field) const
 bool DSCommandSource::readsPlainNumbers(const Field &field) const
 {
     return field.read.kind == DSSourceColumn::Kind::Number && !(field.read.forms & ~unsigned(DSSourceColumn::Infinity));
+}
+
+qint64 DSCommandSource::valueTextBytes(const Field &field) const
+{
+    const bool spelled = field.read.kind == DSSourceColumn::Kind::Number && (field.read.forms & DSSourceColumn::Spellings);
+    return spelled ? qint64(k_csv_number_byte_limit) : 64;
 }
 
 QList<const DSCommandSource::Field *> DSCommandSource::fieldsByPosition() const

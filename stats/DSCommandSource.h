@@ -113,6 +113,13 @@ public:
     // reads such a field by its number format; any other number field as
     // its text, which it then makes its values.
     bool readsPlainNumbers(const Field &field) const;
+    // The bytes a reader reads a field's cells in where it reads them as
+    // text and makes them its values. A number field with cells written in
+    // more than 40 characters (Spellings): as many as make a cell no number
+    // to the importer, so that a cell cut there is seen to be none. Another
+    // field: 64, which its numbers, dates and times fit in (a cell of more
+    // is none).
+    qint64 valueTextBytes(const Field &field) const;
     // The fields by their place in the file (0-based), none where the file
     // has a column the importer did not take (null there).
     QList<const Field *> fieldsByPosition() const;

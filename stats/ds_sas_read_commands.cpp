@@ -26,7 +26,7 @@ QString sasInput(const DSCommandSource &source, const DSCommandSource::Field &fi
 {
     const unsigned forms = field.read.forms;
     if (field.read.kind == DSSourceColumn::Kind::Number && !source.readsPlainNumbers(field))
-        return QStringLiteral("%1 :$64.").arg(s);
+        return QStringLiteral("%1 :$%2.").arg(s).arg(source.valueTextBytes(field));
     switch (source.fieldKind(field)) {
     case DSCommandSource::Kind::Text:
         return QStringLiteral("%1 :$%2.").arg(name).arg(source.textBytes(field));
@@ -52,34 +52,149 @@ QString ownLiteral(const QString &own, QString text)
     return text.replace(QLatin1String("_dsnum_"), own);
 }
 
+// The statements that set _dsnum_v to the double nearest the number of
+// the _dsnum_l digits _dsnum_h times 10^_dsnum_p, of which the first 26
+// make the double _dsnum_c (2^-1022 or more): _dsnum_c or the double after
+// it, _dsnum_g more. Whole numbers in limbs of 7 digits, the number's
+// digits and the halfway point between the two (2 _dsnum_c / _dsnum_g + 1
+// times _dsnum_g / 2), each times the powers of 2 and 5 that make both
+// whole, tell which; at the halfway point, the even one.
+QString sasNearerDouble()
+{
+    return QStringLiteral(
+        "            _dsnum_g = 2 ** (floorz(log2(_dsnum_c)) - 52);\n"
+        "            if _dsnum_c / _dsnum_g >= 2 ** 53 then _dsnum_g = 2 * _dsnum_g;\n"
+        "            if _dsnum_c / _dsnum_g < 2 ** 52 then _dsnum_g = _dsnum_g / 2;\n"
+        "            _dsnum_m = _dsnum_c / _dsnum_g;\n"
+        "            _dsnum_w = round(log2(_dsnum_g)) - 1;\n"
+        "            do _dsnum_j = 1 to 80;\n"
+        "              _dsnum_big{1, _dsnum_j} = 0;\n"
+        "              _dsnum_big{2, _dsnum_j} = 0;\n"
+        "            end;\n"
+        "            do _dsnum_j = 1 to ceil(_dsnum_l / 7);\n"
+        "              _dsnum_k = max(_dsnum_l - 7 * _dsnum_j + 1, 1);\n"
+        "              _dsnum_big{1, _dsnum_j} = input(substr(_dsnum_h, _dsnum_k, _dsnum_l - 7 * _dsnum_j + 8 - _dsnum_k), ?? 7.);\n"
+        "            end;\n"
+        "            _dsnum_r = 2 * modz(_dsnum_m, 1e7) + 1;\n"
+        "            _dsnum_q = (_dsnum_m - modz(_dsnum_m, 1e7)) / 1e7;\n"
+        "            do _dsnum_j = 1 to 3;\n"
+        "              _dsnum_big{2, _dsnum_j} = modz(_dsnum_r, 1e7);\n"
+        "              _dsnum_r = (_dsnum_r - _dsnum_big{2, _dsnum_j}) / 1e7 + 2 * modz(_dsnum_q, 1e7);\n"
+        "              _dsnum_q = (_dsnum_q - modz(_dsnum_q, 1e7)) / 1e7;\n"
+        "            end;\n"
+        "            _dsnum_two{1} = max(_dsnum_p - _dsnum_w, 0);\n"
+        "            _dsnum_two{2} = max(_dsnum_w - _dsnum_p, 0);\n"
+        "            _dsnum_five{1} = max(_dsnum_p, 0);\n"
+        "            _dsnum_five{2} = max(-_dsnum_p, 0);\n"
+        "            do _dsnum_s = 1 to 2;\n"
+        "              do while (_dsnum_two{_dsnum_s} + _dsnum_five{_dsnum_s} > 0);\n"
+        "                _dsnum_a = min(_dsnum_two{_dsnum_s}, 26);\n"
+        "                _dsnum_b = min(_dsnum_five{_dsnum_s}, 11) * (_dsnum_a = 0);\n"
+        "                _dsnum_two{_dsnum_s} = _dsnum_two{_dsnum_s} - _dsnum_a;\n"
+        "                _dsnum_five{_dsnum_s} = _dsnum_five{_dsnum_s} - _dsnum_b;\n"
+        "                _dsnum_f = 2 ** _dsnum_a * 5 ** _dsnum_b;\n"
+        "                _dsnum_r = 0;\n"
+        "                do _dsnum_j = 1 to 80;\n"
+        "                  _dsnum_r = _dsnum_big{_dsnum_s, _dsnum_j} * _dsnum_f + _dsnum_r;\n"
+        "                  _dsnum_big{_dsnum_s, _dsnum_j} = modz(_dsnum_r, 1e7);\n"
+        "                  _dsnum_r = (_dsnum_r - _dsnum_big{_dsnum_s, _dsnum_j}) / 1e7;\n"
+        "                end;\n"
+        "              end;\n"
+        "            end;\n"
+        "            _dsnum_o = 0;\n"
+        "            do _dsnum_j = 80 to 1 by -1 while (_dsnum_o = 0);\n"
+        "              _dsnum_o = sign(_dsnum_big{1, _dsnum_j} - _dsnum_big{2, _dsnum_j});\n"
+        "            end;\n"
+        "            _dsnum_v = _dsnum_c + _dsnum_g * (_dsnum_o > 0 or _dsnum_o = 0 and modz(_dsnum_m, 2) = 1);\n");
+}
+
+// The statements that set _dsnum_v to the decimal number _dsnum_n (a
+// sign, digits with a point, an exponent) of more than 32 characters, as
+// C's strtod rounds it, where SAS's informats read at most 32: no number
+// past 1e400, 0 below 1e-400. Its digits without the zeros before and
+// after them, and their power of ten, are read by the w. informat where
+// 26 of them or fewer are left; of more, the double of the first 26 is
+// the one the number rounds to or the one before it (sasNearerDouble). A
+// number below 2^-1022 is read by its first 26 digits.
+QString sasLongDecimal()
+{
+    return QStringLiteral(
+        "      else do;\n"
+        "        _dsnum_e = 0;\n"
+        "        _dsnum_k = findc(_dsnum_n, 'eE');\n"
+        "        if _dsnum_k then do;\n"
+        "          _dsnum_h = compress(substr(_dsnum_n, _dsnum_k + 1), '+-');\n"
+        "          _dsnum_j = verify(trimn(_dsnum_h), '0');\n"
+        "          if _dsnum_j then _dsnum_e = input(substr(_dsnum_h, _dsnum_j), ?? 32.);\n"
+        "          if substr(_dsnum_n, _dsnum_k + 1, 1) = '-' then _dsnum_e = -_dsnum_e;\n"
+        "          _dsnum_n = substr(_dsnum_n, 1, _dsnum_k - 1);\n"
+        "        end;\n"
+        "        _dsnum_sg = 1 - 2 * (substr(_dsnum_n, 1, 1) = '-');\n"
+        "        _dsnum_h = compress(_dsnum_n, '+-');\n"
+        "        _dsnum_k = index(_dsnum_h, '.');\n"
+        "        if _dsnum_k = 0 then _dsnum_k = lengthn(_dsnum_h) + 1;\n"
+        "        _dsnum_h = compress(_dsnum_h, '.');\n"
+        "        _dsnum_p = _dsnum_e + _dsnum_k - 1 - lengthn(_dsnum_h);\n"
+        "        _dsnum_j = verify(trimn(_dsnum_h), '0');\n"
+        "        if _dsnum_j then do;\n"
+        "          _dsnum_h = substr(_dsnum_h, _dsnum_j);\n"
+        "          _dsnum_l = findc(trimn(_dsnum_h), '0', 'kb');\n"
+        "          _dsnum_p = _dsnum_p + lengthn(_dsnum_h) - _dsnum_l;\n"
+        "          _dsnum_h = substr(_dsnum_h, 1, _dsnum_l);\n"
+        "        end;\n"
+        "        if _dsnum_j = 0 or _dsnum_p + _dsnum_l < -400 then _dsnum_v = 0;\n"
+        "        else if _dsnum_p + _dsnum_l > 400 then _dsnum_v = .;\n"
+        "        else if _dsnum_l <= 26 then _dsnum_v = input(cats(_dsnum_h, 'E', _dsnum_p), ?? 32.);\n"
+        "        else do;\n"
+        "          _dsnum_c = input(cats(substr(_dsnum_h, 1, 26), 'E', _dsnum_p + _dsnum_l - 26), ?? 32.);\n"
+        "          _dsnum_v = _dsnum_c;\n"
+        "          if _dsnum_c >= 2 ** (-1022) then do;\n"
+        "%1"
+        "          end;\n"
+        "        end;\n"
+        "        _dsnum_v = _dsnum_sg * _dsnum_v;\n"
+        "      end;\n")
+        .arg(sasNearerDouble());
+}
+
 // The statements that make each number field of `names` from its text of
-// `texts` as the importer read a delimited file's number cells
-// (ds_scan_csv_number, by the expressions of ds_csv_number_patterns.h),
-// those of `commas` with a decimal comma: no number where it has 200 bytes
-// or more or a grouping separator groups no thousands, else without its
-// currency symbols and separators, the blanks around it and after its sign
-// cut, an accounting negative's parentheses taken off (a sign or a blank
-// inside them is no number), then read whole as C's strtod reads it: a
-// decimal number by the w. informat, a hexadecimal one ("0x1.8") by its
-// digits, added up one by one, and its binary exponent; a trailing "%"
-// takes a hundredth. "4.92e" and "1e+" are missing. Its own variables
-// and arrays start with `own`, which no column's name starts with, and are
-// dropped by it.
-QString sasNumbers(const QStringList &names, const QStringList &texts, const QList<bool> &commas, const QString &own)
+// `texts` (read as many bytes wide as `bytes` says, valueTextBytes) as
+// the importer read a delimited file's number cells (ds_scan_csv_number,
+// by the expressions of ds_csv_number_patterns.h), those of `commas` with
+// a decimal comma: no number where it fills the width it is read in (cut
+// there, or no number to the importer) or a grouping separator groups no
+// thousands, else without its currency symbols and separators, the blanks
+// around it and after its sign cut, an accounting negative's parentheses
+// taken off (a sign or a blank inside them is no number), then read whole
+// as C's strtod reads it: a decimal number by the w. informat
+// (sasLongDecimal where it is longer than the informat reads), a
+// hexadecimal one ("0x1.8") by its digits, added up one by one, and its
+// binary exponent; a trailing "%" takes a hundredth. "4.92e" and "1e+" are
+// missing. Its own variables and arrays start with `own`, which no
+// column's name starts with, and are dropped by it.
+QString sasNumbers(const QStringList &names, const QStringList &texts, const QList<bool> &commas,
+                   const QList<qint64> &bytes, const QString &own)
 {
     if (names.isEmpty())
         return QString();
-    QStringList flags;
+    QStringList flags, widths;
     for (bool comma : commas)
         flags << (comma ? QStringLiteral("1") : QStringLiteral("0"));
+    for (qint64 width : bytes)
+        widths << QString::number(width);
     const auto regex = [](const QString &pattern) {
         return QStringLiteral("prxparse(\"/\" || %1 || \"/\")").arg(sasLiteral(pattern));
     };
     const QString hexParts = QStringLiteral("^[+-]?0[xX]([0-9a-fA-F]*)[.]?([0-9a-fA-F]*)([pP]([+-]?[0-9]+))?\\z");
     return ownLiteral(own, QStringLiteral("  array _dsnum_text{*} $ %1;\n"
                                           "  array _dsnum_x{*} %2;\n"
-                                          "  array _dsnum_comma{%3} _temporary_ (%4);\n"))
-               .arg(texts.join(u' '), names.join(u' '), QString::number(names.size()), flags.join(u' ')) +
+                                          "  array _dsnum_comma{%3} _temporary_ (%4);\n"
+                                          "  array _dsnum_bytes{%3} _temporary_ (%5);\n"
+                                          "  array _dsnum_big{2,80} _temporary_;\n"
+                                          "  array _dsnum_two{2} _temporary_;\n"
+                                          "  array _dsnum_five{2} _temporary_;\n"))
+               .arg(texts.join(u' '), names.join(u' '), QString::number(names.size()), flags.join(u' '),
+                    widths.join(u' ')) +
            ownLiteral(own, QStringLiteral("  length _dsnum_t _dsnum_n _dsnum_h $ 200;\n"
                                           "  retain _dsnum_grouped _dsnum_commas _dsnum_currency _dsnum_form _dsnum_hex;\n"
                                           "  if _n_ = 1 then do;\n"
@@ -96,6 +211,7 @@ QString sasNumbers(const QStringList &names, const QStringList &texts, const QLi
                "  do _dsnum_i = 1 to dim(_dsnum_text);\n"
                "    _dsnum_x{_dsnum_i} = .;\n"
                "    _dsnum_t = _dsnum_text{_dsnum_i};\n"
+               "    if lengthn(_dsnum_t) >= _dsnum_bytes{_dsnum_i} then _dsnum_t = '';\n"
                "    if prxmatch(ifn(_dsnum_comma{_dsnum_i}, _dsnum_commas, _dsnum_grouped), trimn(_dsnum_t)) "
                "then _dsnum_t = '';\n"
                "    _dsnum_t = prxchange(_dsnum_currency, -1, _dsnum_t);\n"
@@ -117,14 +233,15 @@ QString sasNumbers(const QStringList &names, const QStringList &texts, const QLi
                "          - 4 * lengthn(prxposn(_dsnum_hex, 2, trimn(_dsnum_n))));\n"
                "        if substr(_dsnum_n, 1, 1) = '-' then _dsnum_v = -_dsnum_v;\n"
                "      end;\n"
-               "      else _dsnum_v = input(_dsnum_n, ?? 32.);\n"
+               "      else if lengthn(_dsnum_n) <= 32 then _dsnum_v = input(_dsnum_n, ?? 32.);\n"
+               "%3"
                "      if substr(_dsnum_t, lengthn(_dsnum_t), 1) = '%' then _dsnum_v = _dsnum_v * 0.01;\n"
                "      if _dsnum_minus then _dsnum_v = -_dsnum_v;\n"
                "      _dsnum_x{_dsnum_i} = _dsnum_v;\n"
                "    end;\n"
                "  end;\n"
                "  drop _dsnum_: %2;\n"))
-               .arg(QStringLiteral("'/^[(][^ +-].*[)]\\z/'"), texts.join(u' '));
+               .arg(QStringLiteral("'/^[(][^ +-].*[)]\\z/'"), texts.join(u' '), ownLiteral(own, sasLongDecimal()));
 }
 
 // Delimited text in a data step, its fields in the file's order; a field no
@@ -135,6 +252,7 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
     QStringList inputs, statements, dropped, numbers, texts;
     QList<bool> commas;
+    QList<qint64> bytes;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
         const QString name = source.nameAt(p, ds_syntax_sas);
@@ -148,6 +266,7 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
             numbers << name;
             texts << s;
             commas << bool(field->read.forms & DSSourceColumn::DecimalComma);
+            bytes << source.valueTextBytes(*field);
         }
         if (field->read.kind != DSSourceColumn::Kind::Duration) {
             inputs << sasInput(source, *field, name, s);
@@ -180,7 +299,8 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                             : delimiter != ','  ? QStringLiteral(" dlm=%1").arg(sasLiteral(QString(QLatin1Char(delimiter))))
                                                 : QString(),
                             sasLiteral(encoding), inputs.join(u' '));
-    text += sasNumbers(numbers, texts, commas, source.ownName(QStringLiteral("_dsnum_"), ds_syntax_sas, true)) +
+    text += sasNumbers(numbers, texts, commas, bytes,
+                       source.ownName(QStringLiteral("_dsnum_"), ds_syntax_sas, true)) +
             statements.join(QString());
     if (!dropped.isEmpty())
         text += QStringLiteral("  drop %1;\n").arg(dropped.join(u' '));

@@ -52,23 +52,31 @@ QString spssDigitShape(QString x)
 }
 
 // The lines that make each number field of `names` from its text of
-// `texts` (read 64 bytes wide) as the importer read a delimited file's
-// number cells with a decimal comma or point (ds_scan_csv_number, as
-// ds_csv_number_patterns.h tells it), one DO REPEAT over them all. A plain
-// decimal, as most cells are ("-12.5", or "-12" with a decimal comma, told
-// by the shape of its digits), is read at once by the F format; any other
-// cell is no number where a grouping separator groups no thousands, else
+// `texts` (read as many bytes wide as `bytes` says, valueTextBytes) as the
+// importer read a delimited file's number cells with a decimal comma or
+// point (ds_scan_csv_number, as ds_csv_number_patterns.h tells it), one DO
+// REPEAT over them all. A plain decimal of at most 40 characters, as most
+// cells are ("-12.5", or "-12" with a decimal comma, told by the shape of
+// its digits), is read at once by the F format; any other cell is no
+// number where it fills the width it is read in (cut there, or no number
+// to the importer) or a grouping separator groups no thousands, else
 // without its currency symbols and separators, the blanks around it and
 // after its sign cut, an accounting negative's parentheses taken off (a
 // sign or a blank inside them is no number), then white space, a sign, a
 // decimal number with its exponent or a hexadecimal one with its binary
 // exponent (its digits added up one by one), blanks and one "%" as its
-// last character, which takes a hundredth. "4.92e", "1e+" and "1.5+3" are missing, "0x1.8" is 1.5. A
-// decimal past what a double holds is missing and one below it 0, where
-// SPSS's number() would count an error (PSPP stops at the hundredth); one
-// written in more than 40 characters, which the F format reads only the
-// first of, missing.
-QString spssNumbers(const QStringList &names, const QStringList &texts, bool decimalComma)
+// last character, which takes a hundredth. "4.92e", "1e+" and "1.5+3" are
+// missing, "0x1.8" is 1.5. A decimal past what a double holds is missing
+// and one below it 0, where SPSS's number() would count an error (PSPP
+// stops at the hundredth). The decimal and its exponent are read by
+// RECODE's CONVERT, which reads every digit of a text where number()'s F
+// format reads its first 40 characters: a number padded with zeros, or of
+// more digits, rounds as the importer rounds it. The test of the width is
+// a line of its own: PSPP's expressions of many string functions take
+// memory for each case that they keep, and time that grows with it, and
+// the test of the separators is one.
+QString spssNumbers(const QStringList &names, const QStringList &texts, const QList<qint64> &bytes,
+                    bool decimalComma)
 {
     if (names.isEmpty())
         return QString();
@@ -88,7 +96,11 @@ QString spssNumbers(const QStringList &names, const QStringList &texts, bool dec
                  separator + QStringLiteral("9999"), QStringLiteral("9999") + separator,
                  decimal + QStringLiteral("9") + separator, decimal + QStringLiteral("99") + separator,
                  decimal + QStringLiteral("999") + separator);
-    return QStringLiteral("do repeat #x = %1 / #s = %2.\n").arg(names.join(u' '), texts.join(u' ')) +
+    QStringList widths;
+    for (qint64 width : bytes)
+        widths << QString::number(width);
+    return QStringLiteral("do repeat #x = %1 / #s = %2 / #w = %3.\n")
+               .arg(names.join(u' '), texts.join(u' '), widths.join(u' ')) +
            QStringLiteral("compute #x = $sysmis.\n"
                           "compute #t = ltrim(#s).\n"
                           "compute #shape = %1.\n"
@@ -98,6 +110,7 @@ QString spssNumbers(const QStringList &names, const QStringList &texts, bool dec
                           "compute #x = number(#t, f40).\n"
                           "else.\n"
                           "compute #ok = %2.\n"
+                          "compute #ok = #ok and length(rtrim(#s)) < #w.\n"
                           "compute #t = ltrim(%3).\n")
                .arg(spssDigitShape(QStringLiteral("#t")), grouped, cleaned,
                     decimalComma ? QStringLiteral("#rest = \"\"") : QStringLiteral("any(#rest, \"\", \".\")"),
@@ -111,7 +124,7 @@ QString spssNumbers(const QStringList &names, const QStringList &texts, bool dec
                "compute #t = substr(#t, 2, #n - 2).\n"
                "compute #ok = #ok and not any(substr(#t, 1, 1), \"+\", \"-\", \" \").\n"
                "end if.\n"
-               "loop #k = 1 to 64 if length(rtrim(#t)) > 0 and any(substr(#t, 1, 1), \" \", X'09', X'0A', X'0B', X'0C', X'0D').\n"
+               "loop #k = 1 to %1 if length(rtrim(#t)) > 0 and any(substr(#t, 1, 1), \" \", X'09', X'0A', X'0B', X'0C', X'0D').\n"
                "compute #t = substr(#t, 2).\n"
                "end loop.\n"
                "compute #n = length(rtrim(#t)).\n"
@@ -125,12 +138,14 @@ QString spssNumbers(const QStringList &names, const QStringList &texts, bool dec
                "compute #ok = #ok and index(rtrim(#number), \" \") = 0.\n"
                "compute #e = index(upcase(#number), substr(\"EP\", 1 + #hex, 1)).\n"
                "compute #exponent = 0.\n"
-               "do if #e > 0.\n") +
+               "do if #e > 0.\n")
+               .arg(k_csv_number_byte_limit) +
            QStringLiteral("compute #shape = %1.\n").arg(spssDigitShape(QStringLiteral("substr(#number, #e + 1)"))) +
            QStringLiteral(
                "if (any(substr(#shape, 1, 1), \"+\", \"-\")) #shape = substr(#shape, 2).\n"
                "compute #ok = #ok and substr(#shape, 1, 1) = \"9\" and rtrim(replace(#shape, \"9\", \"\")) = \"\".\n"
-               "if (#ok) #exponent = number(substr(#number, #e + 1), f40).\n"
+               "compute #rest = substr(#number, #e + 1).\n"
+               "recode #rest (convert) into #exponent.\n"
                "compute #t = substr(#number, 1, #e - 1).\n"
                "end if.\n"
                "do if #hex.\n"
@@ -153,13 +168,12 @@ QString spssNumbers(const QStringList &names, const QStringList &texts, bool dec
                "else.\n") +
            QStringLiteral("compute #shape = %1.\n").arg(spssDigitShape(QStringLiteral("#t"))) +
            QStringLiteral(
-               "do if #ok and index(#shape, \"9\") > 0 and any(rtrim(replace(#shape, \"9\", \"\")), \"\", \".\") and "
-               "length(rtrim(#number)) <= 40.\n"
-               "compute #v = number(#t, f40).\n"
+               "do if #ok and index(#shape, \"9\") > 0 and any(rtrim(replace(#shape, \"9\", \"\")), \"\", \".\").\n"
+               "recode #t (convert) into #v.\n"
                "do if #v = 0 or lg10(#v) + #exponent < -307.5.\n"
                "compute #x = 0.\n"
                "else if lg10(#v) + #exponent <= 308.5.\n"
-               "compute #x = number(#number, f40).\n"
+               "recode #number (convert) into #x.\n"
                "end if.\n"
                "end if.\n"
                "end if.\n"
@@ -371,6 +385,8 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
     QStringList variables, converted, dropped, numbers, numberTexts, commaNumbers, commaTexts;
+    QList<qint64> numberBytes, commaBytes;
+    qint64 widest = 64;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
         const QString name = source.nameAt(p, ds_syntax_spss);
@@ -384,12 +400,15 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
             continue;
         }
         const QString s = source.textName(p, ds_syntax_spss);
-        variables << QStringLiteral("%1 a64").arg(s);
+        const qint64 bytes = source.valueTextBytes(*field);
+        variables << QStringLiteral("%1 a%2").arg(s).arg(bytes);
         dropped << s;
         if (field->read.kind == DSSourceColumn::Kind::Number) {
             const bool comma = field->read.forms & DSSourceColumn::DecimalComma;
             (comma ? commaNumbers : numbers) << name;
             (comma ? commaTexts : numberTexts) << s;
+            (comma ? commaBytes : numberBytes) << bytes;
+            widest = std::max(widest, bytes);
             continue;
         }
         converted << spssUnlessMissingWord(field->read.missingWords, s, spssConversion(source, *field, name, s));
@@ -402,9 +421,12 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
                        .arg(file, spssLiteral(encoding),
                             delimiter == '\t' ? QStringLiteral("\"\\t\"") : spssLiteral(QString(QLatin1Char(delimiter))),
                             variables.join(u' '));
+    // The scratch texts as wide as the widest number text: a wider one
+    // costs PSPP time in every cell.
     if (!numbers.isEmpty() || !commaNumbers.isEmpty() || !converted.isEmpty())
-        text += QStringLiteral("string #t #shape #rest #number #c #zone #form (a64).\n");
-    text += spssNumbers(numbers, numberTexts, false) + spssNumbers(commaNumbers, commaTexts, true);
+        text += QStringLiteral("string #t #shape #rest #number (a%1) / #c #zone #form (a64).\n").arg(widest);
+    text += spssNumbers(numbers, numberTexts, numberBytes, false) +
+            spssNumbers(commaNumbers, commaTexts, commaBytes, true);
     text += converted.join(QString());
     if (!dropped.isEmpty())
         text += QStringLiteral("delete variables %1.\n").arg(dropped.join(u' '));

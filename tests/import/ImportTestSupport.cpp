@@ -565,31 +565,56 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
     return writtenLines(QString::fromUtf8(out.readAll()));
 }
 
-std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
-                                                const QString &file, const QString &copyAs, QString *failure)
+std::vector<QStringList> ds_pasted_columns(DSDataTable *table, qint64 syntax, const QString &program,
+                                           const QString &file, const QString &copyAs, QString *failure,
+                                           QString *printed)
 {
     const DSCommandTable read(table);
     QStringList names;
-    for (DSColumn *column : table->sortedColumns())
-        if (ds_object_cast<DSTextDataColumn>(column))
-            names << read.name(column->name(), syntax);
-    return ds_run_text_writing(program, syntax, read.preamble(syntax), names, file, copyAs, failure);
+    QString formats;
+    for (DSColumn *column : table->sortedColumns()) {
+        const QString name = read.name(column->name(), syntax);
+        if (ds_object_cast<DSTextDataColumn>(column)) {
+            names << name;
+        } else if (ds_object_cast<DSNumericDataColumn>(column)) {
+            names << (syntax == ds_syntax_r ? QStringLiteral("sprintf(\"%.17g\", %1)").arg(name) : name);
+            if (syntax == ds_syntax_spss)
+                formats += QStringLiteral("formats %1 (e40.16).\n").arg(name);
+        }
+    }
+    return ds_run_text_writing(program, syntax, read.preamble(syntax) + formats, names, file, copyAs, failure,
+                               printed);
 }
 
-void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines)
+void ds_expect_columns_read(DSDataTable *table, const std::vector<QStringList> &lines)
 {
     qsizetype j = 0;
     for (DSColumn *column : table->sortedColumns()) {
         auto *text = ds_object_cast<DSTextDataColumn>(column);
-        if (!text)
+        auto *numbers = ds_object_cast<DSNumericDataColumn>(column);
+        if (!text && !numbers)
             continue;
-        SCOPED_TRACE(text->name().toStdString());
-        const std::vector<std::string> cells = ds_text_values(text);
-        ASSERT_EQ(lines.size(), cells.size());
-        for (size_t r = 0; r < cells.size(); ++r) {
+        SCOPED_TRACE(column->name().toStdString());
+        const std::vector<std::string> cells = text ? ds_text_values(text) : std::vector<std::string>();
+        const std::vector<double> values = numbers ? ds_column_values(numbers) : std::vector<double>();
+        ASSERT_EQ(lines.size(), text ? cells.size() : values.size());
+        for (size_t r = 0; r < lines.size(); ++r) {
             ASSERT_GT(lines[r].size(), j);
-            EXPECT_EQ(lines[r][j].toStdString(), cutBlanks(QString::fromStdString(cells[r])).toStdString())
-                << "row " << r + 1;
+            const QString &read = lines[r][j];
+            if (text) {
+                EXPECT_EQ(read.toStdString(), cutBlanks(QString::fromStdString(cells[r])).toStdString())
+                    << "row " << r + 1;
+            } else if (std::isnan(values[r])) {
+                EXPECT_TRUE(read.isEmpty() || read == QLatin1String(".") || read == QLatin1String("NA") ||
+                            read == QLatin1String("NaN"))
+                    << "row " << r + 1 << ": " << read.toStdString();
+            } else {
+                bool number = false;
+                EXPECT_EQ(read.toDouble(&number), values[r])
+                    << "row " << r + 1 << ": " << read.toStdString() << ", the window holds "
+                    << QString::number(values[r], 'g', 17).toStdString();
+                EXPECT_TRUE(number) << "row " << r + 1 << ": " << read.toStdString();
+            }
         }
         ++j;
     }

@@ -171,18 +171,23 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
                                              QString *failure, QString *printed = nullptr);
-// The table's text columns as a package reads them from its texts as
-// pasted: the syntax's lines that read the table (DSCommandTable's
-// preamble), then a line that writes those columns, tab-separated, run by
-// program (Rscript or pspp) in a fresh folder holding only `file`, under
-// the name copyAs. The cells of each line written, blanks cut; empty, with
-// the reason in *failure, when the program wrote nothing.
-std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,
-                                                const QString &file, const QString &copyAs, QString *failure);
-// Expects each text column of the table, in order, to hold cell for cell
-// what the pasted text read (ds_pasted_text_columns), blanks cut from
-// both.
-void ds_expect_text_columns_read(DSDataTable *table, const std::vector<QStringList> &lines);
+// The table's text and number columns as a package reads them from its
+// texts as pasted: the syntax's lines that read the table
+// (DSCommandTable's preamble), then a line that writes those columns,
+// tab-separated, a number with every digit (R's %.17g, PSPP's E format of
+// 17 significant digits), run by program (Rscript or pspp) in a fresh
+// folder holding only `file`, under the name copyAs. The cells of each
+// line written, blanks cut; empty, with the reason in *failure, when the
+// program wrote nothing. What the program printed in *printed, where
+// given.
+std::vector<QStringList> ds_pasted_columns(DSDataTable *table, qint64 syntax, const QString &program,
+                                           const QString &file, const QString &copyAs, QString *failure,
+                                           QString *printed = nullptr);
+// Expects each text and number column of the table, in order, to hold
+// cell for cell what the pasted text read (ds_pasted_columns): a text with
+// blanks cut from both, a number to the last bit, a missing number blank
+// (or PSPP's ".", R's "NA" or "NaN").
+void ds_expect_columns_read(DSDataTable *table, const std::vector<QStringList> &lines);
 
 // A test of one importer class over files: import() runs a new importer
 // over the URLs and answers the tables made; run keeps the last run.

@@ -399,12 +399,16 @@ TEST(LongIntegerFields, EachKeepsItsDigitsInTwoReadings)
     }
 }
 
-// The command texts read such a column as text too: R and PSPP, run on
-// the texts' first lines as pasted in a fresh folder holding only the file
-// they read (the file itself, or for a table that no package reads from
-// its file the CSV of its columns the texts ask for, as the sqlite3 shell
-// writes it), each write the column's cells, which are the window's, every
-// digit.
+// The command texts read such a column as text too, and the number columns
+// beside it as the window holds them: R and PSPP, run on the texts' first
+// lines as pasted in a fresh folder holding only the file they read (the
+// file itself, or for a table that no package reads from its file the CSV
+// of its columns the texts ask for, as the sqlite3 shell writes it), each
+// write the column's cells, which are the window's, every digit, and each
+// number to the last bit: numbers a double holds written in more than 40
+// characters (long_numbers.csv), of which SPSS's number format reads the
+// first 40, among them, and such decimals at and beside halfway between
+// two doubles (midpoints.csv). PSPP prints no error on the way.
 struct TextsCase
 {
     const char *file;
@@ -418,6 +422,12 @@ const TextsCase k_textsCases[] = {
     {"long_ids/ids.csv", "ids", nullptr, ds_syntax_spss},
     {"long_ids/forms.csv", "forms", nullptr, ds_syntax_r},
     {"long_ids/forms.csv", "forms", nullptr, ds_syntax_spss},
+    {"long_ids/long_numbers.csv", "long_numbers", nullptr, ds_syntax_r},
+    {"long_ids/long_numbers.csv", "long_numbers", nullptr, ds_syntax_spss},
+    // R's as.numeric sums a decimal's digits in a long double, which rounds
+    // one of more than 19 digits near halfway between two doubles to the
+    // other: PSPP's alone.
+    {"long_ids/midpoints.csv", "midpoints", nullptr, ds_syntax_spss},
     {"long_ids/ids.sqlite", "tweets", "long_ids/ids.sqlite.tweets.csv", ds_syntax_r},
     {"long_ids/ids.sqlite", "tweets", "long_ids/ids.sqlite.tweets.csv", ds_syntax_spss},
     {"long_ids/ids.dbf", "ids", nullptr, ds_syntax_r},
@@ -475,11 +485,15 @@ TEST_P(LongIntegerTexts, ReadEveryDigitAsPasted)
     }
     const QString file = fixture(c.saved ? c.saved : c.file);
     const QString copyAs = c.saved ? QString::fromUtf8(c.table) + QStringLiteral(".csv") : QFileInfo(file).fileName();
-    QString failure;
-    const std::vector<QStringList> lines = ds_pasted_text_columns(table, c.syntax, program, file, copyAs, &failure);
+    QString failure, printed;
+    const std::vector<QStringList> lines =
+        ds_pasted_columns(table, c.syntax, program, file, copyAs, &failure, &printed);
     if (lines.empty())
         DS_ORACLE_FAILED(failure.toStdString());
-    ds_expect_text_columns_read(table, lines);
+    if (c.syntax == ds_syntax_spss) {
+        EXPECT_FALSE(printed.contains(QLatin1String("error:"))) << printed.toStdString();
+    }
+    ds_expect_columns_read(table, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LongIntegerTexts, ::testing::ValuesIn(k_textsCases),

@@ -181,7 +181,8 @@ TEST(NumbersReadAsText, AsTheSheetShowsThem)
 
 // R's text as pasted, run in a fresh folder holding only the workbook,
 // reads every text column of every sheet as the window holds it: numbers,
-// TRUE and FALSE, dates and texts.
+// TRUE and FALSE, dates and texts; and the number columns beside them, to
+// the last bit.
 TEST(NumbersReadAsText, PastedRTextReadsTheWindowsWords)
 {
 #ifdef __SANITIZE_THREAD__
@@ -203,11 +204,11 @@ TEST(NumbersReadAsText, PastedRTextReadsTheWindowsWords)
                              [](DSColumn *column) { return ds_object_cast<DSTextDataColumn>(column); }))
                 continue;
             QString failure;
-            const std::vector<QStringList> lines = ds_pasted_text_columns(
+            const std::vector<QStringList> lines = ds_pasted_columns(
                 table, ds_syntax_r, rscript, ds_import_fixture(file), file.section(u'/', -1), &failure);
             if (lines.empty())
                 DS_ORACLE_FAILED(failure.toStdString());
-            ds_expect_text_columns_read(table, lines);
+            ds_expect_columns_read(table, lines);
         }
         EXPECT_EQ(workbooks.run(file).errorText(), QString()) << file.toStdString();
     }

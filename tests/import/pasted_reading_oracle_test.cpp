@@ -399,8 +399,8 @@ TEST_P(PastedNamesInStataAndSas, FollowTheirRules)
     }
 }
 
-// Every file of the pasted readings once, and numbers written every way
-// the importer reads them.
+// Every file of the pasted readings once, numbers written every way the
+// importer reads them, and in more than 40 characters.
 std::vector<const char *> namedFiles()
 {
     std::vector<const char *> files;
@@ -408,6 +408,7 @@ std::vector<const char *> namedFiles()
         if (std::none_of(files.begin(), files.end(), [&](const char *file) { return std::strcmp(file, c.file) == 0; }))
             files.push_back(c.file);
     files.push_back("csv/number_spellings.csv");
+    files.push_back("long_ids/long_numbers.csv");
     return files;
 }
 
