@@ -135,6 +135,11 @@ struct DSTableSource
     qint64 rows = -1;  // the records read
     qint64 headerRow = 0;  // a sheet's row (0-based) that names its columns
     DateSystem dateSystem = DateSystem::Unknown;
+    // Delimited text whose header is one name short of every record (R's
+    // row names before each record's fields): the header names the fields
+    // from the second on, and the first, which a package reading the
+    // header may take for the rows' names, is a column of no name.
+    bool shortHeader = false;
     // The columns read, in the file's order; what the importer did not
     // describe is completed from the table (complete()).
     std::vector<DSSourceColumn> columns;
@@ -156,11 +161,12 @@ struct DSTableSource
     // Damaged for the reason given.
     static DSTableSource notKnown(const QString &damage = QString());
 
-    // The stored form, a CBOR map of version 3 (a later build that changes
+    // The stored form, a CBOR map of version 4 (a later build that changes
     // it writes another version, which this one reads as damaged rather
-    // than guess): "v" 3, then "path", "part", "delimiter", "encoding",
+    // than guess): "v" 4, then "path", "part", "delimiter", "encoding",
     // "rows" and "header_row" where they differ from their defaults,
-    // "date1904" (true or false) where the date system is known, and
+    // "date1904" (true or false) where the date system is known,
+    // "short_header" (true) where the header is one name short, and
     // "columns", an array of one array per column: its key, position,
     // name, kind, forms, missing words, role, decimals, whether it was
     // edited and its time unit. Version 1, which kept no date system nor
@@ -171,7 +177,8 @@ struct DSTableSource
     // kept a date-time's: one that held any missing reads as though they
     // were times without a day among dates (ClockNumbers), days among
     // times of day and times of day kept of date-times (DatedNumbers and
-    // ClockNumbers). keyOf gives a column's key from its serial: the number
+    // ClockNumbers); so does version 3, which kept no short header (none
+    // was read so). keyOf gives a column's key from its serial: the number
     // of the table's column in its store, or that column's identity in an
     // encoded object graph; null for a column no longer in the table.
     // The standing is not written (a record is stored only when known).
