@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -201,6 +202,8 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_odd.clear();
     m_forms.clear();
     m_widest = 0;
+    m_fewestFields = std::numeric_limits<qsizetype>::max();
+    m_mostFields = 0;
     m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
         if (!scan(text, length)) {
@@ -461,6 +464,8 @@ void DSCSVChunk::endRecord()
             m_outcome = OutOfMemory;
             return;
         }
+    m_fewestFields = std::min(m_fewestFields, m_fieldIndex);
+    m_mostFields = std::max(m_mostFields, m_fieldIndex);
     m_fieldIndex = 0;
     if (++m_rowsSinceReport == k_recordsPerReport) {
         m_rowsSinceReport = 0;

@@ -159,6 +159,11 @@ public:
     // when they hold a value: more than the header's fields when some
     // record reaches past it.
     qsizetype widestRecord() const { return m_widest; }
+    // The fewest and the most fields a record had, empty ones counted (a
+    // trailing delimiter leaves one); of a piece without records, fewest
+    // is past any count and most 0.
+    qsizetype fewestFields() const { return m_fewestFields; }
+    qsizetype mostFields() const { return m_mostFields; }
     qint64 records() const { return m_records; }
     Column &column(qsizetype i) { return m_columns[size_t(i)]; }
     // How parse() decided the kind at position i: the cells counted while
@@ -275,6 +280,8 @@ private:
     std::map<qsizetype, OddCells> m_odd;
     std::vector<unsigned> m_forms;  // by position, as far as a position met a form
     qsizetype m_widest = 0;
+    qsizetype m_fewestFields = 0;
+    qsizetype m_mostFields = 0;
     std::string m_decoded;
     std::string m_unquoted;   // a quoted field with its doubled quotes made one
     const ds_function_ref<bool(qint64)> *m_report = nullptr;

@@ -169,12 +169,16 @@ struct Reread
     qsizetype columns = 0;
     std::vector<int> kinds;
     std::vector<bool> settledText;
+    bool shortHeader = false;
 };
 
-// Widens the header's names to the positions the records reach (unnamed)
+// Widens the header's names to the positions the records reach (unnamed:
+// a first field the header does not name, and those past its last name)
 // and names the kinds to read them by, as a reading before asked.
 void applyReread(const Reread &reread, QStringList *names, DSCSVChunk::Settings *settings)
 {
+    if (reread.shortHeader)
+        names->prepend(QString());
     while (names->size() < reread.columns)
         names->append(QString());
     settings->columns = names->size();
@@ -1084,7 +1088,9 @@ QString valueWord(int kind, bool plural)
 // its first value), or its records reach past the header. The first
 // reading finds all of that; the second may find a column first read as
 // text (of few texts, which are its values of more than one kind) to be
-// text after all.
+// text after all. A first reading that finds the header one name short of
+// every record (ReadAgain::shortHeader) is not counted: the file is then
+// read as though for the first time.
 constexpr int k_readings = 3;
 
 } // namespace
@@ -1135,6 +1141,31 @@ QString digitsKeptNote(const QString &where, qint64 beyond)
     return ds_digits_kept_note(where, QStringLiteral("whole numbers"), beyond);
 }
 
+// Whether every record of the pieces holds exactly one field more than
+// the header's `names`: a table written with its rows' names first, as R's
+// write.table writes one, whose header names the fields after them. A
+// trailing delimiter on every record makes one too, as R and pandas read it.
+bool headerOneNameShort(const std::vector<DSCSVChunk> &chunks, qsizetype names)
+{
+    bool records = false;
+    for (const DSCSVChunk &chunk : chunks) {
+        if (chunk.records() == 0)
+            continue;
+        if (chunk.fewestFields() != names + 1 || chunk.mostFields() != names + 1)
+            return false;
+        records = true;
+    }
+    return records;
+}
+
+// The note on a file whose header is one name short of every record.
+QString shortHeaderNote(const QString &fileName, qsizetype names)
+{
+    return QStringLiteral("“%1”: every record holds one field more than the header's %2 %3; the first field of each "
+                          "is read into an unnamed first column, and the header names the fields after it.")
+        .arg(fileName, QString::number(names), names == 1 ? QStringLiteral("name") : QStringLiteral("names"));
+}
+
 // Decides each column's kind by the rule (DSColumnCensus::readsAsText) and
 // gives the notes of the file: for each number or time column its
 // missing-value words and the cells that are no value of its kind; for a
@@ -1144,11 +1175,21 @@ QString digitsKeptNote(const QString &where, qint64 beyond)
 // column of few texts as the kind of its first value) or the
 // records reach past the header, none, with `again` asked to read the file
 // again (its notes then say why). settledText: the text positions a
-// reading before found to be text by the rule.
+// reading before found to be text by the rule. A header one name short of
+// every record is read again from the start, as at first, by its names
+// from the second field on, before any of that: what this reading found
+// of each position it would tell under another name.
 QStringList oddCellNotes(const Pieces &pieces, const DSColumnSlots &slots, qsizetype columns,
                          const std::vector<bool> &settledText, const QString &fileName,
                          DSDataImporterCSV::ReadAgain *again)
 {
+    if (again->readings == 0 && !again->shortHeader && headerOneNameShort(pieces.chunks, columns)) {
+        again->shortHeader = true;
+        again->columns = columns + 1;
+        again->notes << shortHeaderNote(fileName, columns);
+        again->asked = true;
+        return {};
+    }
     const qint64 rows = pieces.records();
     QStringList notes, asText;
     std::vector<int> kinds(size_t(columns), DSCSVUndecided);
@@ -1327,7 +1368,7 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     auto plan = std::make_unique<ReadPlan>();
     DSCSVChunk::Settings settings;
     DSDataTable *table = again->table;
-    const Reread reread{again->columns, again->kinds, again->settledText};
+    const Reread reread{again->columns, again->kinds, again->settledText, again->shortHeader};
     bool planned = false;
     if (file.isStreamed()) {
         qint64 longFieldLine = 0;
@@ -1424,6 +1465,7 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     DSTableSource source;
     source.delimiter = char(settings.delimiter);
     source.encoding = plan->encoding;
+    source.shortHeader = again->shortHeader;
     source.columns = sourceColumns(pieces, slots, settings);
     // Before the columns store their values, which is when an import of
     // 100,000 columns peaks.

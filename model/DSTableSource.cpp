@@ -64,13 +64,13 @@ enum Entry { Key, Position, Name, Kind, Forms, MissingWords, Role, Decimals, Edi
 // entries, and for each column it may list its entries, name and words.
 constexpr qint64 k_fileBytes = 64 * 1024;
 constexpr qint64 k_bytesPerColumn = 1024;
-// What it holds decoded at the most: the values of its map (its ten
+// What it holds decoded at the most: the values of its map (its eleven
 // entries' keys and values) and of each column (its list, entries and
 // words), the lists among them that hold a value (the map and its columns,
 // a column's and its words), and its longest text, a name or a sheet's,
 // in UTF-8 (three bytes at most for a character of one UTF-16 unit, four
 // for two).
-constexpr qint64 k_fileValues = 1 + 2 * 10;
+constexpr qint64 k_fileValues = 1 + 2 * 11;
 constexpr qint64 k_valuesPerColumn = 1 + Entries + k_mostMissingWords;
 constexpr qint64 k_fileLists = 2;
 constexpr qint64 k_listsPerColumn = 2;
@@ -174,7 +174,8 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
                                       QStringLiteral("part"),       QStringLiteral("delimiter"),
                                       QStringLiteral("encoding"),   QStringLiteral("rows"),
                                       QStringLiteral("header_row"), QStringLiteral("last_row"),
-                                      QStringLiteral("date1904"),   QStringLiteral("columns")};
+                                      QStringLiteral("date1904"),   QStringLiteral("short_header"),
+                                      QStringLiteral("columns")};
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (!it.key().isString() || !known.contains(it.key().toString())) {
             *why = QStringLiteral("it holds an entry this version does not know");
@@ -193,11 +194,13 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     const std::optional<qint64> lastRow = integerIn(last, header.value_or(0) + 1, std::numeric_limits<int>::max());
     const std::optional<qint64> separator = integerIn(delimiter, 1, 127);
     const QCborValue date1904 = map.value(QLatin1String("date1904"));
+    const QCborValue shortHeader = map.value(QLatin1String("short_header"));
     if (!text("path", k_longestPath, &source->path) || !text("part", k_longestPart, &source->part)
         || !text("encoding", k_longestEncoding, &source->encoding)
         || !(delimiter.isUndefined() || separator) || !(map.value(QLatin1String("rows")).isUndefined() || rows)
         || !(map.value(QLatin1String("header_row")).isUndefined() || header) || !(last.isUndefined() || lastRow)
-        || !(date1904.isUndefined() || date1904.isBool())) {
+        || !(date1904.isUndefined() || date1904.isBool())
+        || !(shortHeader.isUndefined() || shortHeader.isBool())) {
         *why = QStringLiteral("its file's entries are of the wrong kind or out of range");
         return false;
     }
@@ -212,6 +215,7 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     source->dateSystem = date1904.isUndefined() ? DSTableSource::DateSystem::Unknown
                          : date1904.toBool()    ? DSTableSource::DateSystem::From1904
                                                 : DSTableSource::DateSystem::From1900;
+    source->shortHeader = shortHeader.toBool();
     return true;
 }
 
@@ -371,6 +375,8 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
         map.insert(QLatin1String("last_row"), lastRecordRow);
     if (dateSystem != DateSystem::Unknown)
         map.insert(QLatin1String("date1904"), dateSystem == DateSystem::From1904);
+    if (shortHeader)
+        map.insert(QLatin1String("short_header"), true);
     QCborArray stored;
     for (const DSSourceColumn &c : columns)
         stored.append(storedColumn(c, c.column ? keyOf(c.column) : QCborValue(nullptr)));

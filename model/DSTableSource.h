@@ -140,6 +140,11 @@ struct DSTableSource
     // before records kept it.
     qint64 lastRecordRow = -1;
     DateSystem dateSystem = DateSystem::Unknown;
+    // Delimited text whose header is one name short of every record (R's
+    // row names before each record's fields): the header names the fields
+    // from the second on, and the first, which a package reading the
+    // header may take for the rows' names, is a column of no name.
+    bool shortHeader = false;
     // The columns read, in the file's order; what the importer did not
     // describe is completed from the table (complete()).
     std::vector<DSSourceColumn> columns;
@@ -166,18 +171,19 @@ struct DSTableSource
     // than guess): "v" 4, then "path", "part", "delimiter", "encoding",
     // "rows", "header_row" and "last_row" (below the header's) where they
     // differ from their defaults, "date1904" (true or false) where the
-    // date system is known, and "columns", an array of one array per
-    // column: its key, position, name, kind, forms, missing words, role,
-    // decimals, whether it was edited and its time unit. Version 1, which
-    // kept no date system nor time unit, reads as ever; so do version 3,
-    // which kept no sheet's last record row, and version 2, whose number
-    // columns did not say whether they held Spellings or Strays (read as
-    // though they held both), nor its workbook columns of dates or times
-    // of day what their number cells held missing were, nor whether a time
-    // of day kept a date-time's: one that held any missing reads as though
-    // they were times without a day among dates (ClockNumbers), days among
-    // times of day and times of day kept of date-times (DatedNumbers and
-    // ClockNumbers). keyOf gives a column's key from its serial: the number
+    // date system is known, "short_header" (true) where the header is one
+    // name short, and "columns", an array of one array per column: its
+    // key, position, name, kind, forms, missing words, role, decimals,
+    // whether it was edited and its time unit. Version 1, which kept no
+    // date system nor time unit, reads as ever; so do version 3, which kept
+    // no sheet's last record row nor short header (none was read so), and
+    // version 2, whose number columns did not say whether they held
+    // Spellings or Strays (read as though they held both), nor its workbook
+    // columns of dates or times of day what their number cells held missing
+    // were, nor whether a time of day kept a date-time's: one that held any
+    // missing reads as though they were times without a day among dates
+    // (ClockNumbers), days among times of day and times of day kept of
+    // date-times (DatedNumbers and ClockNumbers). keyOf gives a column's key from its serial: the number
     // of the table's column in its store, or that column's identity in an
     // encoded object graph; null for a column no longer in the table.
     // The standing is not written (a record is stored only when known).

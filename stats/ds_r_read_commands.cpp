@@ -586,11 +586,17 @@ QString rReadCsv(const DSCommandSource &source, const QString &file, QString opt
 
 // Every field read as text, then each column of values read as the
 // importer read its cells; the columns renamed in the window take their
-// names.
+// names. Of a file whose header is one name short of every record,
+// read.csv takes each record's first field for the row's name (and stops
+// where one repeats or is missing): row.names = NULL keeps it a column
+// ("row.names", which takes the window's name), so that every field stands
+// at its place.
 QString rDelimited(const DSCommandSource &source, const QString &file)
 {
     QString options = QStringLiteral("check.names = FALSE, colClasses = \"character\", strip.white = TRUE, "
                                      "na.strings = c(\"NA\", \"\")");
+    if (source.source().shortHeader)
+        options += QStringLiteral(", row.names = NULL");
     if (source.source().delimiter == '\t')
         options += QStringLiteral(", sep = \"\\t\"");
     else if (source.source().delimiter && source.source().delimiter != ',')

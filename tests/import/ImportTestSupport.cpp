@@ -425,8 +425,11 @@ qint64 ds_expect_cells_as_pandas_reads(DSDataTable *table, const QJsonArray &col
             const std::vector<std::string> ours = ds_text_values(text);
             const QJsonArray written = oracle["written"].toArray();
             EXPECT_EQ(ours.size(), size_t(written.size())) << name.constData();
+            // R's NA is a missing text, as pandas reads it too.
             for (size_t r = 0; r < std::min(ours.size(), size_t(written.size())); ++r, ++compared)
-                EXPECT_EQ(ours[r], written[qsizetype(r)].toString().toStdString()) << name.constData() << " row " << r;
+                EXPECT_EQ(ours[r], written[qsizetype(r)] == QLatin1String("NA") ? std::string()
+                                                                                 : written[qsizetype(r)].toString().toStdString())
+                    << name.constData() << " row " << r;
         } else if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
             expectValues(ds_column_values(numeric), oracle["numbers"].toArray(), name);
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {

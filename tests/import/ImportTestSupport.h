@@ -140,7 +140,8 @@ DSCSVReading ds_read_csv_in_pieces(const QUrl &url, qint64 pieceBytes, bool stre
 // *error set, when python3 (the path given) or pandas fails.
 QJsonArray ds_pandas_columns(const QString &python, const QString &path, const QStringList &words, QString *error);
 // Expects each column of the table to hold what pandas read in the column
-// of its name, cell by cell: a text column every cell as written, a number
+// of its name, cell by cell: a text column every cell as written (R's NA
+// missing), a number
 // column pandas' numbers (a text, a word pandas was told of and an
 // infinity missing), a date or time-of-day column pandas' date or time.
 // Answers the cells compared.

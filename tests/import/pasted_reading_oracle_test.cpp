@@ -4,7 +4,10 @@
 // 65 bytes (names alike in their first 32 or 64, names a text's own
 // variables would take), a survey's long questions with blank and
 // repeated header cells, two-digit years on both sides of the century cut,
-// and days their months do not have in each date form; and workbooks
+// and days their months do not have in each date form; files R's
+// write.table writes with their rows' names (make_row_names_files.R),
+// whose header is one name short of every record, rows numbered and
+// quoted, and named by texts unquoted; and workbooks
 // whose column of dates holds a time of day typed among them and whose
 // columns of times of day hold a date (fixtures/excel/date_formats,
 // make_odd_times.py), which the window holds missing, written by openpyxl
@@ -87,12 +90,15 @@ struct WrittenColumn
 // A column's cells as the syntax writes them: a number with every digit
 // (R's %.17g, PSPP's E format of 17 digits), a date or date-time as its
 // seconds since 2001-01-01 GMT, a time of day as its seconds since
-// midnight, a text as it stands.
+// midnight, a text as it stands, blank where it is missing (PSPP writes a
+// text its missing values name, R's NA, as it stands).
 WrittenColumn writtenColumn(DSColumn *column, const QString &name, qint64 syntax, int k)
 {
     WrittenColumn w{name, name, {}, {}, {}, 0};
     if (auto *texts = ds_object_cast<DSTextDataColumn>(column)) {
         w.texts = ds_text_values(texts);
+        if (syntax == ds_syntax_spss)
+            w.lines = QStringLiteral("recode %1 (missing = \"\").\n").arg(name);
         return w;
     }
     auto *times = ds_object_cast<DSTimeDataColumn>(column);
@@ -192,6 +198,8 @@ const ReadingCase k_pastedReadings[] = {
     {"csv/ordinary/survey.csv", ds_syntax_r},             {"csv/ordinary/survey.csv", ds_syntax_spss},
     {"csv/ordinary/two_digit_years.csv", ds_syntax_r},    {"csv/ordinary/two_digit_years.csv", ds_syntax_spss},
     {"csv/ordinary/impossible_days.csv", ds_syntax_r},    {"csv/ordinary/impossible_days.csv", ds_syntax_spss},
+    {"csv/ordinary/row_names.csv", ds_syntax_r},          {"csv/ordinary/row_names.csv", ds_syntax_spss},
+    {"csv/ordinary/row_names_texts.csv", ds_syntax_r},    {"csv/ordinary/row_names_texts.csv", ds_syntax_spss},
     {"dates/impossible_dates.csv", ds_syntax_r},          {"dates/impossible_dates.csv", ds_syntax_spss},
     // PSPP reads no workbook: R's alone.
     {"excel/date_formats/odd_times.xlsx", ds_syntax_r},   {"excel/date_formats/odd_times_1904.xlsx", ds_syntax_r},

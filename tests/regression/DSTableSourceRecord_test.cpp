@@ -72,6 +72,7 @@ QCborArray copies(qsizetype n, const QCborValue &value)
 const QString kBeforeRecord = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/before_record/");
 const QString kOldStore = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../migration/fixtures/v1.ostrel");
 const QString kLongIds = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/long_ids/");
+const QString kOrdinary = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/csv/ordinary/");
 const QString kDateFormats = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/excel/date_formats/");
 constexpr qint64 kSyntaxes[] = {ds_syntax_r, ds_syntax_sas, ds_syntax_spss, ds_syntax_stata};
 
@@ -105,7 +106,7 @@ QString copyOfPackage(const QString &from, const QString &folder)
 // made ("-" for none): what must read the same before a save and after.
 std::string describe(const DSTableSource &source, const DSTable &table)
 {
-    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9")
+    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9 | short header %10")
                           .arg(source.path, source.part)
                           .arg(int(source.delimiter))
                           .arg(source.encoding)
@@ -113,7 +114,8 @@ std::string describe(const DSTableSource &source, const DSTable &table)
                           .arg(source.headerRow)
                           .arg(source.lastRecordRow)
                           .arg(int(source.standing))
-                          .arg(int(source.dateSystem))};
+                          .arg(int(source.dateSystem))
+                          .arg(source.shortHeader)};
     QHash<quint64, QString> names;
     for (const DSColumn *column : table.columns())
         names.insert(column->serial(), column->name());
@@ -266,7 +268,9 @@ TEST_F(TableSourceRecordTest, AReopenedTableKeepsItsRecordAndItsTexts)
 
 // Tables whose importers record more than a CSV's keep it through a save:
 // the reopened record is the imported one, and every text begins as it
-// did. A dBase table whose ids no double holds (R's text reads those
+// did. A CSV R wrote with its rows' names, a header one name short of its
+// records (R's text keeps the first field a column); a dBase table whose
+// ids no double holds (R's text reads those
 // fields as their digits); a workbook's table of dates, with the date
 // system its serial day numbers count in (LibreOffice's date1904="true")
 // and how its columns read their number cells (the unit each was floored
@@ -280,6 +284,7 @@ TEST_F(TableSourceRecordTest, AFileTableKeepsWhatItsImporterRecorded)
         std::vector<const char *> inR;  // lines of R's text
     };
     const Case cases[] = {
+        {kOrdinary + QStringLiteral("row_names.csv"), "flowers.csv", {", row.names = NULL)"}},
         {kLongIds + QStringLiteral("ids.dbf"), "ids.dbf", {"dbfdigits("}},
         {kDateFormats + QStringLiteral("date_formats_1904_libreoffice.xlsx"), "dates.xlsx",
          {"  t <- s * 86400 - 3061152000\n", "MoreArgs = list(months = 1)",
@@ -604,6 +609,9 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          })), "out of range"},
         {"a date system that is neither true nor false", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("date1904")] = 1;
+         })), "wrong kind"},
+        {"a short header that is neither true nor false", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("short_header")] = 1;
          })), "wrong kind"},
         {"a missing word that is a number", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 0, QCborArray{7}, 0, -1, false});
