@@ -25,7 +25,6 @@
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSNumericDataColumn.h"
-#include "model/DSStatDocument.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "platform/store/DSManagedObjectContext.h"
@@ -53,11 +52,10 @@
 
 namespace {
 
-// How a kind's file opens as a document in the test: a window costs a
-// third of a second under AddressSanitizer, so one file of each importer
-// opens (the Access databases of every version), each other extension
-// showing that opening makes the importer its import item read it with.
-enum class Opened { LikeItsImporter, CommandLine, FileOpenThenSaved };
+// How a kind's file opens as a document in the test: as the command line
+// opens it, or, for the ACE database, through File > Open's panel, then
+// saved and reopened.
+enum class Opened { CommandLine, FileOpenThenSaved };
 
 // One file of each kind: a fixture of the importer tests, copied into a
 // scratch folder under a name of the kind's extension, and the File menu
@@ -72,27 +70,27 @@ struct FileKind
 
 const FileKind k_files[] = {
     {"csv/mixed_poll.csv", "mixed_poll.csv", "importCSV", Opened::CommandLine},
-    {"long_ids/ids.tsv", "ids.tab", "importCSV", Opened::LikeItsImporter},
-    {"tools/excel_unicode_text.txt", "excel_unicode_text.txt", "importCSV", Opened::LikeItsImporter},
-    {"long_ids/ids.tsv", "ids.tsv", "importCSV", Opened::LikeItsImporter},
+    {"long_ids/ids.tsv", "ids.tab", "importCSV", Opened::CommandLine},
+    {"tools/excel_unicode_text.txt", "excel_unicode_text.txt", "importCSV", Opened::CommandLine},
+    {"long_ids/ids.tsv", "ids.tsv", "importCSV", Opened::CommandLine},
     {"excel/xlwt.xls", "xlwt.xls", "importSpreadsheet", Opened::CommandLine},
     {"excel/openpyxl.xlsx", "openpyxl.xlsx", "importSpreadsheet", Opened::CommandLine},
     {"numbers/kinds.numbers", "kinds.numbers", "importSpreadsheet", Opened::CommandLine},
     {"rfiles/compact.RData", "compact.RData", "importRData", Opened::CommandLine},
-    {"stat/four_v2.rda", "four_v2.rda", "importRData", Opened::LikeItsImporter},
-    {"rfiles/compact.rds", "compact.rds", "importRData", Opened::LikeItsImporter},
+    {"stat/four_v2.rda", "four_v2.rda", "importRData", Opened::CommandLine},
+    {"rfiles/compact.rds", "compact.rds", "importRData", Opened::CommandLine},
     {"sqlite/tables.sqlite", "tables.sqlite", "importSQLite", Opened::CommandLine},
-    {"tools/sqlite_mixed.sqlite", "mixed.sqlite3", "importSQLite", Opened::LikeItsImporter},
-    {"tools/sqlite_mixed.sqlite", "mixed.sl3", "importSQLite", Opened::LikeItsImporter},
-    {"tools/sqlite_mixed.sqlite", "mixed.db", "importSQLite", Opened::LikeItsImporter},
+    {"tools/sqlite_mixed.sqlite", "mixed.sqlite3", "importSQLite", Opened::CommandLine},
+    {"tools/sqlite_mixed.sqlite", "mixed.sl3", "importSQLite", Opened::CommandLine},
+    {"tools/sqlite_mixed.sqlite", "mixed.db", "importSQLite", Opened::CommandLine},
     {"mdb/people.mdb", "people.mdb", "importDatabaseFile", Opened::CommandLine},
     {"mdb/people_jet3.mdb", "people_jet3.mdb", "importDatabaseFile", Opened::CommandLine},
     {"mdb/people.accdb", "people.accdb", "importDatabaseFile", Opened::FileOpenThenSaved},
     {"tools/dbase_dates.dbf", "dbase_dates.dbf", "importDatabaseFile", Opened::CommandLine},
     {"stat/stata12.dta", "stata12.dta", "importBinaryData", Opened::CommandLine},
-    {"stat/spss.sav", "spss.sav", "importBinaryData", Opened::LikeItsImporter},
-    {"stat/pspp.por", "pspp.por", "importBinaryData", Opened::LikeItsImporter},
-    {"stat/sas.sas7bdat", "sas.sas7bdat", "importSAS7BDAT", Opened::LikeItsImporter},
+    {"stat/spss.sav", "spss.sav", "importBinaryData", Opened::CommandLine},
+    {"stat/pspp.por", "pspp.por", "importBinaryData", Opened::CommandLine},
+    {"stat/sas.sas7bdat", "sas.sas7bdat", "importSAS7BDAT", Opened::CommandLine},
 };
 
 // The File menu's sheets that take a data file and the file describing it
@@ -342,25 +340,16 @@ std::unique_ptr<QTemporaryDir> WindowImportsTest::s_files;
 std::map<QString, ReadAlone> WindowImportsTest::s_read;
 
 // Opened as the command line opens a file, in a window of its own, a file
-// of each importer: the window holds the tables the importer reads. The
+// of every kind: the window holds the tables the importer reads. The
 // ACE database through File ▸ Open's panel, then saved with File ▸ Save
 // and reopened as a user reopens a document: its table is the document's
 // one table, shown, its cells intact, nothing hidden beside it.
-TEST_F(WindowImportsTest, AFileOfEachImporterOpensAsADocumentAndAnAccessOneSavesWhole)
+TEST_F(WindowImportsTest, AFileOfEachKindOpensAsADocumentAndAnAccessOneSavesWhole)
 {
     DSStatDocumentWindow *front = nullptr;
     DSStatDocumentWindow *access = nullptr;
     for (const FileKind &kind : k_files) {
         SCOPED_TRACE(kind.name);
-        if (kind.opened == Opened::LikeItsImporter) {
-            // The document's type of the file names the importer the
-            // import item read it with.
-            const QString type = DSStatDocument::typeForURL(url(kind.name));
-            EXPECT_EQ(DSDataImporter::importerClassNameForType(type),
-                      DSDataImporterMultiple::importerClassNameForURL(url(kind.name)))
-                << type.toStdString();
-            continue;
-        }
         DSStatDocumentWindow *document = kind.opened == Opened::CommandLine
                                              ? openTestDocument(controller, path(kind.name))
                                              : openThroughFileOpen(controller, front, path(kind.name));
