@@ -230,13 +230,16 @@ bool DSDataImporterXLS::readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook
                 firstTitle = &*titled;
         } else if (!headerDone) {
             // Rows above the first with a value (styled, or of spaces)
-            // are no part of the table.
+            // are no part of the table. An error cell, though no value,
+            // names its column as the sheet shows it ("#N/A"), as the .xlsx
+            // reader names it.
             QStringList names(sheet.lastColumn + 1);
-            for (size_t i = first; i < end; ++i)
-                if (!ds_xls_cell_is_empty(cells[i])) {
-                    names[cells[i].column] = columns.headerName(spreadsheetCell(cells[i], book, number, sizeof number));
-                    headerDone = true;
-                }
+            for (size_t i = first; i < end; ++i) {
+                const DSSpreadsheetCell cell = spreadsheetCell(cells[i], book, number, sizeof number);
+                if (cell.kind != DSSpreadsheetCell::Empty)
+                    names[cells[i].column] = columns.headerName(cell);
+                headerDone = headerDone || !ds_xls_cell_is_empty(cells[i]);
+            }
             if (headerDone)
                 columns.setHeader(names, qint64(cells[first].row) + 1);
         } else {

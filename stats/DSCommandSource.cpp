@@ -149,9 +149,8 @@ QStringList DSCommandSource::unwritableNames(qint64 syntax) const
     const Reader kind = reader();
     const bool packageFile =
         kind == Reader::Sav || kind == Reader::Por || kind == Reader::Dta || kind == Reader::SasData;
-    const bool sheet = kind == Reader::Workbook || kind == Reader::OldWorkbook;
     QStringList unwritable;
-    if (!readsSource(syntax) || syntax == ds_syntax_r || !(packageFile || (sheet && syntax == ds_syntax_sas)))
+    if (!readsSource(syntax) || syntax == ds_syntax_r || !packageFile)
         return unwritable;
     for (const Field &field : m_fields)
         if (field.column >= 0 && ds_command_source_name(field.read.name, syntax).isNull())
@@ -334,4 +333,16 @@ QString DSCommandSource::sheetColumn(qsizetype i)
     for (++i; i > 0; i = (i - 1) / 26)
         letters.prepend(QChar(char16_t(u'A' + (i - 1) % 26)));
     return letters;
+}
+
+qint64 DSCommandSource::sheetLastRow() const
+{
+    return m_source.lastRecordRow > m_source.headerRow ? m_source.lastRecordRow : m_source.headerRow + m_source.rows;
+}
+
+QString DSCommandSource::sheetRange() const
+{
+    return QStringLiteral("A%1:%2%3")
+        .arg(QString::number(m_source.headerRow + 2),
+             sheetColumn(std::max<qsizetype>(fieldsByPosition().size(), 1) - 1), QString::number(sheetLastRow() + 1));
 }

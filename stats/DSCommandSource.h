@@ -76,11 +76,11 @@ public:
     bool readsSource(qint64 syntax) const;
 
     // The file's names of the fields of the table's columns that the
-    // syntax's read lines write to reach them (a package's file, and SAS's
-    // sheets, are read under their own names, which take ours where they
-    // differ) but that the syntax cannot write (ds_command_source_name), in
-    // the file's order: a received document's record may name a field
-    // anyhow. None where the syntax reads the fields by their places.
+    // syntax's read lines write to reach them (a package's file is read
+    // under its own names, which take ours where they differ) but that the
+    // syntax cannot write (ds_command_source_name), in the file's order: a
+    // received document's record may name a field anyhow. None where the
+    // syntax reads the fields by their places (a delimited file, a sheet).
     QStringList unwritableNames(qint64 syntax) const;
 
     // The columns' names in the syntax, unique among them (ds_command_names).
@@ -136,6 +136,14 @@ public:
 
     // The spreadsheet's letters of column i from 0: A ... Z, AA ...
     static QString sheetColumn(qsizetype i);
+    // The sheet's row (from 0) of the last record a text reads: the
+    // record's (rows that hold no value may lie among the records); for a
+    // record of an older version, which did not keep it, the row as many
+    // rows below the header as the table has records.
+    qint64 sheetLastRow() const;
+    // The cells of a sheet a text reads, "A3:R27": from column A of the
+    // row under the header to the last field's column of sheetLastRow().
+    QString sheetRange() const;
 
 private:
     DSCommandSource() = default;

@@ -280,7 +280,7 @@ QString DSCommandTable::unreadableLines(const DSCommandSource &read, qint64 synt
                                   quotedList(unwritable), file,
                                   unwritable.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")),
                          syntax);
-    if (sheet && syntax == ds_syntax_spss && read.source().lastRecordRow < 0)
+    if (sheet && (syntax == ds_syntax_spss || syntax == ds_syntax_sas) && read.source().lastRecordRow < 0)
         lines += comment(QStringLiteral("The record of how this table was read, kept by an older version, does not say "
                                         "in which row of the sheet \"%1\" its last record stands: what follows reads "
                                         "as many rows below the header as the table has records, and leaves out the "

@@ -433,13 +433,9 @@ QString spssWorkbook(const DSCommandSource &source, const QString &file)
             if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::TimeOfDay)
                 clocks << ours.last();
         }
-    const DSTableSource &read = source.source();
-    const qint64 lastRow = read.lastRecordRow > read.headerRow ? read.lastRecordRow : read.headerRow + read.rows;
-    QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"A%4:%5%6\" /readnames=off.\n")
+    QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"%4\" /readnames=off.\n")
                        .arg(source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"),
-                            file, spssLiteral(read.part), QString::number(read.headerRow + 2),
-                            DSCommandSource::sheetColumn(std::max<qsizetype>(byPosition.size(), 1) - 1),
-                            QString::number(lastRow + 1));
+                            file, spssLiteral(source.source().part), source.sheetRange());
     if (!ours.isEmpty())
         text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!worded.isEmpty())

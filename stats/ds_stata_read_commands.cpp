@@ -202,34 +202,44 @@ QString stataSheetRecords(qint64 records)
            QStringLiteral("drop ds_cells\n");
 }
 
-// A sheet's rows below its header, its columns named by their letters, its
-// observations the importer's records (stataSheetRecords); a number column
-// with words among its numbers, which comes in as text, made numbers
-// again; a column of times of day, which comes in as date-times, its
-// cells' times of day, as the importer keeps them (a cell that holds a
-// date too keeps its time alone); the cells of another kind than their
-// column that the importer held missing, as far as their values tell them
-// (stataSheetHeld).
+// A sheet's rows below its header to its last record's
+// (DSCommandSource::sheetRange; on to the sheet's end for a record of an
+// older version, which did not keep that row), its columns named by their
+// letters, its observations the importer's records (stataSheetRecords);
+// the columns the window does not show dropped (one the table no longer
+// holds, and a column of no cell or of its header alone, of which the
+// importer took no field and Stata may make no variable, so the line may
+// find none), so that no letter is left to stand beside the table's
+// columns or take a name the texts give one of them; a number column with words among its numbers, which comes in as
+// text, made numbers again; a column of times of day, which comes in as
+// date-times, its cells' times of day, as the importer keeps them (a cell
+// that holds a date too keeps its time alone); the cells of another kind
+// than their column that the importer held missing, as far as their values
+// tell them (stataSheetHeld).
 QString stataWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList theirs, ours, converted;
+    QStringList theirs, ours, converted, absent;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
-        if (!field)
+        if (!field || field->column < 0) {
+            absent << QStringLiteral("capture drop %1\n").arg(DSCommandSource::sheetColumn(p));
             continue;
+        }
         theirs << DSCommandSource::sheetColumn(p);
         ours << source.fieldName(*field, ds_syntax_stata);
-        if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
+        if (field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
             converted << QStringLiteral("destring %1, replace force\n").arg(ours.last());
-        if (field->column >= 0)
-            converted << stataSheetHeld(field->read, source.source().dateSystem, ours.last());
-        if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::TimeOfDay)
+        converted << stataSheetHeld(field->read, source.source().dateSystem, ours.last());
+        if (field->read.kind == DSSourceColumn::Kind::TimeOfDay)
             converted << QStringLiteral("replace %1 = mod(%1, 86400000)\nformat %1 %tcHH:MM:SS\n").arg(ours.last());
     }
-    QString text = QStringLiteral("import excel using %1, sheet(%2) cellrange(A%3) clear\n")
-                       .arg(file, stataLiteral(source.source().part), QString::number(source.source().headerRow + 2)) +
-                   stataSheetRecords(source.source().rows);
+    const DSTableSource &read = source.source();
+    const QString range = read.lastRecordRow > read.headerRow ? source.sheetRange()
+                                                              : QStringLiteral("A%1").arg(read.headerRow + 2);
+    QString text = QStringLiteral("import excel using %1, sheet(%2) cellrange(%3) clear\n")
+                       .arg(file, stataLiteral(read.part), range) +
+                   stataSheetRecords(read.rows) + absent.join(QString());
     if (!ours.isEmpty())
         text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
     return text + converted.join(QString());
