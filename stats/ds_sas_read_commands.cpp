@@ -1,5 +1,6 @@
 #include "stats/ds_sas_read_commands.h"
 
+#include "model/util/ds_parse.h"
 #include "stats/DSCommandSource.h"
 #include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
@@ -168,12 +169,13 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                     statements << QStringLiteral("  if %1 = %2 then %1 = '';\n").arg(column, sasLiteral(word));
     const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
     const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("utf-8") : source.source().encoding;
-    // A two-digit year as the importer reads one (ds_scan_date): 00-25 in
-    // 2000-2025, 26-99 in 1926-1999.
+    // A two-digit year as the importer reads one (ds_scan_date): in the
+    // century up to k_ds_last_two_digit_year, whose first year is SAS's
+    // yearcutoff.
     const bool dates = std::any_of(source.fields().begin(), source.fields().end(), [](const DSCommandSource::Field &f) {
         return f.column >= 0 && f.read.kind == DSSourceColumn::Kind::Time;
     });
-    QString text = dates ? QStringLiteral("options yearcutoff=1926;\n") : QString();
+    QString text = dates ? QStringLiteral("options yearcutoff=%1;\n").arg(k_ds_last_two_digit_year - 99) : QString();
     text += QStringLiteral("data %1;\n  infile %2 dsd%3 firstobs=2 truncover encoding=%4;\n  input %5;\n")
                        .arg(data, file,
                             delimiter == '\t'   ? QStringLiteral(" dlm='09'x")

@@ -1,6 +1,7 @@
 #include "stats/ds_spss_read_commands.h"
 
 #include "import/ds_csv_number.h"
+#include "model/util/ds_parse.h"
 #include "stats/DSCommandSource.h"
 #include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
@@ -237,14 +238,14 @@ QString spssDateShapes(bool iso)
 
 // The lines that make the date or date-time `name` from its text s as
 // ds_scan_date reads it: "Y-M-D" or "M/D/Y" (a year 1000-2999, or two
-// digits 00-25 in 2000-2025 and 26-99 in 1926-1999, where SPSS's century
-// window would put them elsewhere), alone or with a time of day after "T"
-// (ISO only) or blanks, as spssClockSeconds reads it, an ISO date's 24-hour
-// time with a zone ("Z", "+01:00", "-0530") taken to GMT. Any other text is
-// missing: a day its month does not have ("2023-02-29", which SPSS's
-// formats would carry over to 1 March), "2024-01-01 12:60". Each part is
-// told by its shape before a number is read from it; the common ISO forms
-// by their places at once. The day is counted from its year, month and day
+// digits in the century up to k_ds_last_two_digit_year, where SPSS's
+// century window would put them elsewhere), alone or with a time of day
+// after "T" (ISO only) or blanks, as spssClockSeconds reads it, an ISO
+// date's 24-hour time with a zone ("Z", "+01:00", "-0530") taken to GMT.
+// Any other text is missing: a day its month does not have ("2023-02-29",
+// which SPSS's formats would carry over to 1 March), "2024-01-01 12:60".
+// Each part is told by its shape before a number is read from it; the
+// common ISO forms by their places at once. The day is counted from its year, month and day
 // (SPSS's date functions stop at 1582): the days since 1970 of the
 // proleptic calendar, and 141,428 more to SPSS's 14 October 1582.
 QStringList spssWhen(const QString &name, const QString &s, bool days)
@@ -284,7 +285,9 @@ QStringList spssWhen(const QString &name, const QString &s, bool days)
             QStringLiteral("compute #m = number(substr(#t, 1, #p - 1), f2).\n"),
             QStringLiteral("compute #d = number(substr(#t, #p + 1, #q - #p - 1), f2).\n"),
             QStringLiteral("compute #y = number(substr(#t, #q + 1, #end - #q), f4).\n"),
-            QStringLiteral("if (#end - #q = 2) #y = #y + 1900 + 100 * (#y <= 25).\n"),
+            QStringLiteral("if (#end - #q = 2) #y = #y + %1 + 100 * (#y <= %2).\n")
+                .arg(k_ds_last_two_digit_year / 100 * 100 - 100)
+                .arg(k_ds_last_two_digit_year % 100),
             QStringLiteral("end if.\n"),
             // Its time of day, after "T" or blanks; an ISO time's zone.
             QStringLiteral("compute #rest = substr(#t, #end + 1).\n"),

@@ -6,6 +6,7 @@
 #include "stats/ds_csv_number_patterns.h"
 
 #include "model/DSTableSource.h"
+#include "model/util/ds_parse.h"
 
 #include <QStringList>
 
@@ -18,15 +19,12 @@ QString stataLiteral(const QString &text)
     return ds_command_string_literal(text, ds_syntax_stata);
 }
 
-// The last year a two-digit year stands for, as the importer reads one
-// (ds_scan_date: 00-25 in 2000-2025, 26-99 in 1926-1999): Stata's date()
-// and clock() take it as their topyear.
-constexpr int k_lastTwoDigitYear = 2025;
-
 // Stata's value of a field read as its text s, as the importer read the
 // cells: "M:SS" or "H:MM:SS" durations in seconds; dates "Y-M-D" or
-// "M/D/Y" (a two-digit year in the century up to k_lastTwoDigitYear),
-// with their times ("T" or a space between) where the column has them; times of day, with or without their seconds and "AM" or "PM", in
+// "M/D/Y" (a two-digit year in the century up to k_ds_last_two_digit_year,
+// which Stata's date() and clock() take as their topyear), with their
+// times ("T" or a space between) where the column has them; times of day,
+// with or without their seconds and "AM" or "PM", in
 // milliseconds since midnight (of 01jan1960, as Stata's clock counts
 // them). Numbers are stataNumber's.
 QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &s)
@@ -39,11 +37,11 @@ QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &
             .arg(s);
     case DSCommandSource::Kind::Date:
         return QStringLiteral("cond(strpos(%1, \"/\"), date(%1, \"MDY\", %2), date(substr(%1, 1, 10), \"YMD\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::DateTime:
         return QStringLiteral("cond(strpos(%1, \"/\"), clock(%1, \"MDYhms\", %2), "
                               "clock(subinstr(%1, \"T\", \" \", 1), \"YMDhms\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::TimeOfDay:
         return QStringLiteral("cond(missing(clock(%1, \"hms\")), clock(%1, \"hm\"), clock(%1, \"hms\"))").arg(s);
     case DSCommandSource::Kind::Text:
