@@ -486,7 +486,7 @@ QString writeLine(qint64 syntax, const QStringList &names)
 
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
-                                             QString *failure, QString *printed)
+                                             QString *failure, QString *printed, bool leadingBlanks)
 {
     QTemporaryDir dir;
     QFile::copy(file, dir.filePath(copyAs));
@@ -511,8 +511,20 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
     for (const QByteArray &line : out.readAll().split('\n'))
         if (!line.isEmpty()) {
             QStringList cells = QString::fromUtf8(line).split(u'\t');
-            for (QString &cell : cells)
-                cell = cell.trimmed();
+            for (QString &cell : cells) {
+                // SPSS writes a text holding a quote between quotes, each
+                // quote within it doubled.
+                if (syntax == ds_syntax_spss && cell.size() >= 2 && cell.startsWith(u'"') && cell.endsWith(u'"'))
+                    cell = cell.mid(1, cell.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                if (!leadingBlanks) {
+                    cell = cell.trimmed();
+                    continue;
+                }
+                qsizetype end = cell.size();
+                while (end > 0 && cell[end - 1].isSpace())
+                    --end;
+                cell.truncate(end);
+            }
             lines.push_back(cells);
         }
     return lines;

@@ -73,6 +73,7 @@ const QString kBeforeRecord = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/b
 const QString kOldStore = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../migration/fixtures/v1.ostrel");
 const QString kLongIds = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/long_ids/");
 const QString kDateFormats = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/excel/date_formats/");
+const QString kOrdinary = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/csv/ordinary/");
 constexpr qint64 kSyntaxes[] = {ds_syntax_r, ds_syntax_sas, ds_syntax_spss, ds_syntax_stata};
 
 // A table whose cells take every form the record notes: a ";" CSV of
@@ -105,14 +106,18 @@ QString copyOfPackage(const QString &from, const QString &folder)
 // made ("-" for none): what must read the same before a save and after.
 std::string describe(const DSTableSource &source, const DSTable &table)
 {
-    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | dates %8")
+    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | dates %8 | lines %9")
                           .arg(source.path, source.part)
                           .arg(int(source.delimiter))
                           .arg(source.encoding)
                           .arg(source.rows)
                           .arg(source.headerRow)
                           .arg(int(source.standing))
-                          .arg(int(source.dateSystem))};
+                          .arg(int(source.dateSystem))
+                          .arg(QStringLiteral("%1 of %2 fields, padding %3")
+                                   .arg(int(source.lineEnds))
+                                   .arg(source.lineFields)
+                                   .arg(source.padding))};
     QHash<quint64, QString> names;
     for (const DSColumn *column : table.columns())
         names.insert(column->serial(), column->name());
@@ -262,9 +267,12 @@ TEST_F(TableSourceRecordTest, AReopenedTableKeepsItsRecordAndItsTexts)
     EXPECT_EQ(preambles(table), texts);
 }
 
-// Tables whose importers record more than a CSV's keep it through a save:
-// the reopened record is the imported one, and every text begins as it
-// did. A dBase table whose ids no double holds (R's text reads those
+// Tables whose importers record more than a plain CSV's keep it through a
+// save: the reopened record is the imported one, and every text begins as
+// it did. CSVs whose lines end in carriage returns alone (SPSS's text reads
+// such a file whole where every line holds the header's fields) and whose
+// cells have blanks around them (its text reads them wider, then cuts
+// them). A dBase table whose ids no double holds (R's text reads those
 // fields as their digits); a workbook's table of dates, with the date
 // system its serial day numbers count in (LibreOffice's date1904="true")
 // and how its columns read their number cells (the unit each was floored
@@ -279,6 +287,10 @@ TEST_F(TableSourceRecordTest, AFileTableKeepsWhatItsImporterRecorded)
     };
     const Case cases[] = {
         {kLongIds + QStringLiteral("ids.dbf"), "ids.dbf", {"dbfdigits("}},
+        // Lines that end in carriage returns alone, each of the header's
+        // fields; blanks around cells, and quotes after them.
+        {kOrdinary + QStringLiteral("mac_lines.csv"), "mac_lines.csv", {}},
+        {kOrdinary + QStringLiteral("padded_cells.csv"), "padded_cells.csv", {}},
         {kDateFormats + QStringLiteral("date_formats_1904_libreoffice.xlsx"), "dates.xlsx",
          {"  t <- s * 86400 - 3061152000\n", "MoreArgs = list(months = 1)",
           "MoreArgs = list(numbers = FALSE, every = 86400)", "Map(xlvalue, ",
@@ -522,7 +534,23 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          "its document was saved before documents kept how their tables were read"},
         {"not a property list", damaged(QByteArray("\xff\x00garbage", 9)), "damaged"},
         {"not a map", damaged(QCborValue(QStringLiteral("euro.csv")).toCbor()), "damaged"},
-        {"a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("v")] = 4; })), "of version 4"},
+        {"a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("v")] = 5; })), "of version 5"},
+        {"an entry of a later version than its own", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 3;
+             m[QStringLiteral("line_ends")] = 1;
+         })), "does not know"},
+        {"line ends past the last", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("line_ends")] = 3;
+         })), "out of range"},
+        {"lines of more fields than the table's file", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("line_fields")] = 131072 + 1;
+         })), "out of range"},
+        {"a padding that is no number", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("padding")] = QStringLiteral("3");
+         })), "wrong kind"},
         {"an entry of a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("sheet")] = 1; })),
          "does not know"},
         {"a file named by a part of its path", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("path")] = QStringLiteral("euro.csv"); })),
@@ -588,6 +616,10 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          })), "out of range"},
         {"a form past the last of its version", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 2048, QCborArray(), 0, -1, false});
+         })), "out of range"},
+        {"a form past the last of version 4", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 65536, QCborArray(), 0, -1, false, -1});
          })), "out of range"},
         {"a column of the version that keeps time units without one", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("v")] = 2;
