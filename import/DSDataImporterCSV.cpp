@@ -162,6 +162,65 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
     return true;
 }
 
+// The header's line, for the lines of the file (noteLines()): its fields and
+// the byte that ends it (a carriage return or a line feed; 0 for a header
+// that ends the file).
+struct HeaderLine
+{
+    qsizetype fields = 0;
+    char end = 0;
+};
+
+// The header's line whose names were read from text ending before
+// bodyStart.
+HeaderLine headerLine(const QByteArray &text, const QStringList &names, qsizetype bodyStart)
+{
+    const char last = bodyStart > 0 && bodyStart <= text.size() ? text[bodyStart - 1] : 0;
+    return {names.size(), last == '\r' || last == '\n' ? last : char(0)};
+}
+
+// How the lines of a file end (DSTableSource::lineEnds), and, where they
+// end in carriage returns alone, whether each holds the header's fields
+// (lineFields): from the header's line and the pieces' lines in file
+// order, a line end split between two of them joined. A last line that
+// ends in the delimiter, an empty field without a line end after it, is
+// no line of the header's fields to a reader that takes the whole file
+// for one line of fields: it reads no field after the delimiter there.
+void noteLines(const HeaderLine &header, const std::vector<DSCSVChunk> &chunks, unsigned char delimiter,
+               DSTableSource *source)
+{
+    bool feeds = header.end == '\n', returns = false, blank = false;
+    qsizetype fewest = header.fields, most = header.fields;
+    // The last byte before the next piece.
+    char before = header.end;
+    for (const DSCSVChunk &chunk : chunks) {
+        const DSCSVChunk::Lines &lines = chunk.lines();
+        feeds = feeds || lines.lineFeeds;
+        returns = returns || lines.loneReturns;
+        blank = blank || lines.blank;
+        if (lines.leadingFeed)
+            (before == '\r' ? feeds : blank) = true;
+        else if (before == '\r')
+            returns = true;
+        if (chunk.records() > 0) {
+            fewest = std::min(fewest, lines.fewestFields);
+            most = std::max(most, lines.mostFields);
+        }
+        if (lines.last)
+            before = lines.last;
+    }
+    if (before == '\r')
+        returns = true;
+    source->lineEnds = !returns ? DSTableSource::LineEnds::LineFeeds
+                       : feeds  ? DSTableSource::LineEnds::Mixed
+                                : DSTableSource::LineEnds::CarriageReturns;
+    const bool even = source->lineEnds == DSTableSource::LineEnds::CarriageReturns && !blank &&
+                      fewest == header.fields && most == header.fields && before != char(delimiter);
+    source->lineFields = even ? header.fields : 0;
+    for (const DSCSVChunk &chunk : chunks)
+        source->padding = std::max<qint64>(source->padding, chunk.padding());
+}
+
 // What a reading before asked of this one (DSDataImporterCSV::ReadAgain):
 // the positions the records reach, the kind to read each position by.
 struct Reread
@@ -718,6 +777,7 @@ struct ReadPlan
     DSCSVChunk probe;
     std::vector<qsizetype> order;
     QString encoding;  // a text not UTF-8 was read as, for the import's notes
+    HeaderLine header;
 };
 
 // Where the text and the body of a file left on disk start.
@@ -725,6 +785,7 @@ struct StreamedHead
 {
     qsizetype textStart = 0;
     qint64 bodyOffset = 0;
+    HeaderLine header;
 };
 
 // Reads the preamble's end, the delimiter (the given one, or sniffed) and
@@ -761,6 +822,7 @@ bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter,
     if (settings->delimiter == ';' || settings->delimiter == '"' ||
         !readHeader(parser, data, names, &bodyStart) || (!whole && bodyStart >= data.size()))
         return false;
+    head->header = headerLine(data, *names, bodyStart);
     applyReread(reread, names, settings);
     head->textStart = textStart;
     head->bodyOffset = textStart + bodyStart;
@@ -917,6 +979,7 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
     plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
     plan->pieces->counted = std::move(records);
     plan->textStart = head.textStart;
+    plan->header = head.header;
     plan->inPlace = true;
     settings->plainUtf8 = true;
     return true;
@@ -991,6 +1054,7 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
         *table = nullptr;
         return {};
     }
+    plan->header = headerLine(data, plan->names, bodyStart);
     applyReread(choices.reread, &plan->names, settings);
     const qsizetype bodySize = data.size() - bodyStart;
     // Where '"' separates fields, quotes cannot tell where records end.
@@ -1324,6 +1388,8 @@ std::vector<DSSourceColumn> sourceColumns(const Pieces &pieces, const DSColumnSl
                     c.forms |= DSSourceColumn::Strays;
             }
         }
+        for (const DSCSVChunk &chunk : pieces.chunks)
+            c.forms |= chunk.paddedForms(i);
         if (c.kind == DSSourceColumn::Kind::Number) {
             for (const DSCSVChunk &chunk : pieces.chunks)
                 c.forms |= chunk.numberForms(i);
@@ -1467,6 +1533,7 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     source.encoding = plan->encoding;
     source.shortHeader = again->shortHeader;
     source.columns = sourceColumns(pieces, slots, settings);
+    noteLines(plan->header, pieces.chunks, settings.delimiter, &source);
     // Before the columns store their values, which is when an import of
     // 100,000 columns peaks.
     pieces.release();

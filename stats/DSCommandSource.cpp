@@ -248,7 +248,48 @@ DSCommandSource::Kind DSCommandSource::fieldKind(const Field &field) const
 
 bool DSCommandSource::readsPlainNumbers(const Field &field) const
 {
-    return field.read.kind == DSSourceColumn::Kind::Number && !(field.read.forms & ~unsigned(DSSourceColumn::Infinity));
+    return field.read.kind == DSSourceColumn::Kind::Number &&
+           !(field.read.forms & ~unsigned(DSSourceColumn::Infinity | DSSourceColumn::Padded));
+}
+
+bool DSCommandSource::readsLinesAsFields() const
+{
+    const QList<const Field *> byPosition = fieldsByPosition();
+    return m_source.lineEnds == DSTableSource::LineEnds::CarriageReturns && m_source.lineFields > 0 &&
+           m_source.lineFields >= byPosition.size();
+}
+
+qint64 DSCommandSource::paddedTextBytes(const Field &field) const
+{
+    const bool padded = field.read.forms & (DSSourceColumn::Padded | DSSourceColumn::LateQuotes);
+    return textBytes(field) + (padded ? m_source.padding : 0);
+}
+
+QStringList DSCommandSource::paddedTextColumnsWithEdgeBlanks() const
+{
+    QStringList columns;
+    for (const Field &field : m_fields) {
+        if (!(field.read.forms & DSSourceColumn::Padded))
+            continue;
+        const QList<const char *> texts = textsOf(field);
+        if (std::any_of(texts.begin(), texts.end(), [](const char *text) {
+                const size_t n = std::strlen(text);
+                return n > 0 && (std::strchr(" \t", text[0]) || std::strchr(" \t", text[n - 1]));
+            }))
+            columns << m_columns[field.column].name;
+    }
+    return columns;
+}
+
+QStringList DSCommandSource::columnsWithLateQuotes() const
+{
+    QStringList columns;
+    for (const Field &field : m_fields)
+        if (field.column >= 0 && ((field.read.forms & DSSourceColumn::SplitQuotes) ||
+                                  ((field.read.forms & DSSourceColumn::LateQuotes) &&
+                                   field.read.kind != DSSourceColumn::Kind::Text)))
+            columns << m_columns[field.column].name;
+    return columns;
 }
 
 QList<const DSCommandSource::Field *> DSCommandSource::fieldsByPosition() const

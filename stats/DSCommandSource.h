@@ -108,11 +108,33 @@ public:
     Kind fieldKind(const Field &field) const;
     // Whether a number field's cells are each blank, a word read as missing
     // or an infinity (which every package's number format reads as
-    // missing), or a plain decimal that it reads as the importer did: no
-    // other form (DSSourceColumn::Form) among them, nor a stray. A reader
-    // reads such a field by its number format; any other number field as
-    // its text, which it then makes its values.
+    // missing), or a plain decimal that it reads as the importer did, with
+    // blanks or tabs around it or not: no other form (DSSourceColumn::Form)
+    // among them, nor a stray. A reader reads such a field by its number
+    // format; any other number field as its text, which it then makes its
+    // values.
     bool readsPlainNumbers(const Field &field) const;
+    // Whether a reader that takes the whole file for one line of fields
+    // reads each of its lines as a record: its lines end in carriage
+    // returns alone, and each holds as many fields
+    // (DSTableSource::lineFields), the fields read among them.
+    bool readsLinesAsFields() const;
+    // The bytes a text field's cells take in the file before their texts'
+    // ends (its widest text's and, for a field written with blanks or tabs
+    // around its cells, their room: DSTableSource::padding), for a reader
+    // that keeps them in the cell before it cuts them.
+    qint64 paddedTextBytes(const Field &field) const;
+    // The window's names of the text columns of fields written with
+    // blanks or tabs around their cells (DSSourceColumn::Padded) whose
+    // texts begin or end in one, which their quotes kept: a reader that
+    // keeps the blanks around cells, and then cuts them, cannot tell
+    // them apart. Walks the columns' indexes.
+    QStringList paddedTextColumnsWithEdgeBlanks() const;
+    // The window's names of the columns of fields whose quoted cells a
+    // reader that takes a quote for one only as a field's first byte
+    // splits (DSSourceColumn::SplitQuotes), or reads as their texts where
+    // they are values (LateQuotes in a field of values).
+    QStringList columnsWithLateQuotes() const;
     // The fields by their place in the file (0-based), none where the file
     // has a column the importer did not take (null there).
     QList<const Field *> fieldsByPosition() const;

@@ -1,5 +1,6 @@
 #include "stats/ds_sas_read_commands.h"
 
+#include "model/util/ds_parse.h"
 #include "stats/DSCommandSource.h"
 #include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
@@ -29,7 +30,7 @@ QString sasInput(const DSCommandSource &source, const DSCommandSource::Field &fi
         return QStringLiteral("%1 :$64.").arg(s);
     switch (source.fieldKind(field)) {
     case DSCommandSource::Kind::Text:
-        return QStringLiteral("%1 :$%2.").arg(name).arg(source.textBytes(field));
+        return QStringLiteral("%1 :$%2.").arg(name).arg(std::min<qint64>(source.paddedTextBytes(field), 32767));
     case DSCommandSource::Kind::Date:
         return QStringLiteral("%1 ?? :anydtdte32.").arg(name);
     case DSCommandSource::Kind::DateTime:
@@ -39,10 +40,11 @@ QString sasInput(const DSCommandSource &source, const DSCommandSource::Field &fi
     case DSCommandSource::Kind::Number:
         break;
     }
-    const QString informat = forms & DSSourceColumn::DecimalComma                ? QStringLiteral("commax32.")
-                             : forms & DSSourceColumn::Percent                   ? QStringLiteral("percent32.")
-                             : forms & ~unsigned(DSSourceColumn::Infinity) ? QStringLiteral("comma32.")
-                                                                                 : QStringLiteral("best32.");
+    const unsigned plain = DSSourceColumn::Infinity | DSSourceColumn::Padded;
+    const QString informat = forms & DSSourceColumn::DecimalComma ? QStringLiteral("commax32.")
+                             : forms & DSSourceColumn::Percent    ? QStringLiteral("percent32.")
+                             : forms & ~plain                     ? QStringLiteral("comma32.")
+                                                                  : QStringLiteral("best32.");
     return QStringLiteral("%1 ?? :%2").arg(name, informat);
 }
 
@@ -160,6 +162,13 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                                      "  else %2 = input(%1, ?? time20.);\n")
                           .arg(s, name);
     }
+    // The $w. informat cuts the blanks before a cell, not its tabs: the
+    // importer dropped both around a cell, outside its quotes.
+    for (const DSCommandSource::Field &field : source.fields())
+        if (field.column >= 0 && field.read.kind == DSSourceColumn::Kind::Text &&
+            (field.read.forms & DSSourceColumn::Padded))
+            statements << QStringLiteral("  %1 = prxchange('s/^[ \\t]+|[ \\t]+$//', -1, %1);\n")
+                              .arg(source.fieldName(field, ds_syntax_sas));
     // Blank texts are missing in SAS; so are the words the importer read as
     // missing in a text column (R's NA).
     for (const auto &[words, columns] : source.textMissingWords(ds_syntax_sas))
@@ -169,18 +178,22 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                     statements << QStringLiteral("  if %1 = %2 then %1 = '';\n").arg(column, sasLiteral(word));
     const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
     const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("utf-8") : source.source().encoding;
-    // A two-digit year as the importer reads one (ds_scan_date): 00-25 in
-    // 2000-2025, 26-99 in 1926-1999.
+    // A two-digit year as the importer reads one (ds_scan_date): in the
+    // century up to k_ds_last_two_digit_year, whose first year is SAS's
+    // yearcutoff.
     const bool dates = std::any_of(source.fields().begin(), source.fields().end(), [](const DSCommandSource::Field &f) {
         return f.column >= 0 && f.read.kind == DSSourceColumn::Kind::Time;
     });
-    QString text = dates ? QStringLiteral("options yearcutoff=1926;\n") : QString();
-    text += QStringLiteral("data %1;\n  infile %2 dsd%3 firstobs=2 truncover encoding=%4;\n  input %5;\n")
+    QString text = dates ? QStringLiteral("options yearcutoff=%1;\n").arg(k_ds_last_two_digit_year - 99) : QString();
+    // Lines that end in carriage returns alone: TERMSTR=CR.
+    const QString lineEnds =
+        source.source().lineEnds == DSTableSource::LineEnds::CarriageReturns ? QStringLiteral(" termstr=cr") : QString();
+    text += QStringLiteral("data %1;\n  infile %2 dsd%3%4 firstobs=2 truncover encoding=%5;\n  input %6;\n")
                        .arg(data, file,
                             delimiter == '\t'   ? QStringLiteral(" dlm='09'x")
                             : delimiter != ','  ? QStringLiteral(" dlm=%1").arg(sasLiteral(QString(QLatin1Char(delimiter))))
                                                 : QString(),
-                            sasLiteral(encoding), inputs.join(u' '));
+                            lineEnds, sasLiteral(encoding), inputs.join(u' '));
     text += sasNumbers(numbers, texts, commas, source.ownName(QStringLiteral("_dsnum_"), ds_syntax_sas, true)) +
             statements.join(QString());
     if (!dropped.isEmpty())

@@ -6,6 +6,7 @@
 #include "stats/ds_csv_number_patterns.h"
 
 #include "model/DSTableSource.h"
+#include "model/util/ds_parse.h"
 
 #include <QStringList>
 
@@ -18,15 +19,12 @@ QString stataLiteral(const QString &text)
     return ds_command_string_literal(text, ds_syntax_stata);
 }
 
-// The last year a two-digit year stands for, as the importer reads one
-// (ds_scan_date: 00-25 in 2000-2025, 26-99 in 1926-1999): Stata's date()
-// and clock() take it as their topyear.
-constexpr int k_lastTwoDigitYear = 2025;
-
 // Stata's value of a field read as its text s, as the importer read the
 // cells: "M:SS" or "H:MM:SS" durations in seconds; dates "Y-M-D" or
-// "M/D/Y" (a two-digit year in the century up to k_lastTwoDigitYear),
-// with their times ("T" or a space between) where the column has them; times of day, with or without their seconds and "AM" or "PM", in
+// "M/D/Y" (a two-digit year in the century up to k_ds_last_two_digit_year,
+// which Stata's date() and clock() take as their topyear), with their
+// times ("T" or a space between) where the column has them; times of day,
+// with or without their seconds and "AM" or "PM", in
 // milliseconds since midnight (of 01jan1960, as Stata's clock counts
 // them). Numbers are stataNumber's.
 QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &s)
@@ -39,11 +37,11 @@ QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &
             .arg(s);
     case DSCommandSource::Kind::Date:
         return QStringLiteral("cond(strpos(%1, \"/\"), date(%1, \"MDY\", %2), date(substr(%1, 1, 10), \"YMD\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::DateTime:
         return QStringLiteral("cond(strpos(%1, \"/\"), clock(%1, \"MDYhms\", %2), "
                               "clock(subinstr(%1, \"T\", \" \", 1), \"YMDhms\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::TimeOfDay:
         return QStringLiteral("cond(missing(clock(%1, \"hms\")), clock(%1, \"hm\"), clock(%1, \"hms\"))").arg(s);
     case DSCommandSource::Kind::Text:
@@ -104,11 +102,56 @@ QString stataNumber(const QString &name, const QString &s, const QString &digits
                .arg(name, s, hexParts, digits);
 }
 
+// The lines that cut the blanks and tabs around the cells of the text
+// variable `name` that the importer dropped outside their quotes, which
+// Stata may keep; with `lateQuotes`, a cell with blanks before its
+// opening quote is first cut of its quotes, each quote doubled within it
+// made one, as the importer read it (where Stata took its quotes for the
+// text's, as it does those that are not a field's first byte). Cutting
+// what Stata cut already changes nothing.
+QString stataTrims(const QString &name, bool lateQuotes)
+{
+    QString text;
+    if (lateQuotes)
+        text = QStringLiteral("replace %1 = subinstr(ustrregexs(1), %2, %3, .) if ustrregexm(%1, %4)\n")
+                   .arg(name, stataLiteral(QStringLiteral("\"\"")), stataLiteral(QStringLiteral("\"")),
+                        stataLiteral(QStringLiteral("^[ \\t]+\"(.*)\"[ \\t]*$")));
+    return text + QStringLiteral("replace %1 = ustrregexra(%1, %2, \"\")\n")
+                      .arg(name, stataLiteral(QStringLiteral("^[ \\t]+|[ \\t]+$")));
+}
+
+// The lines that make a copy of the delimited file whose lines end in line
+// feeds, for import delimited to read, where the file's end otherwise
+// (filefilter's \M, a carriage return; \W, one before a line feed; \U, a
+// line feed): its name, a temporary file's (tempfile), in *read. None for
+// a file of line feeds.
+QString stataLineFeeds(const DSCommandSource &source, const QString &file, QString *read)
+{
+    switch (source.source().lineEnds) {
+    case DSTableSource::LineEnds::LineFeeds:
+        *read = file;
+        return QString();
+    case DSTableSource::LineEnds::CarriageReturns:
+        *read = QStringLiteral("\"`lines'\"");
+        return QStringLiteral("tempfile lines\nfilefilter %1 \"`lines'\", from(\\M) to(\\U)\n").arg(file);
+    case DSTableSource::LineEnds::Mixed:
+        break;
+    }
+    *read = QStringLiteral("\"`lines'\"");
+    return QStringLiteral("tempfile crlf lines\n"
+                          "filefilter %1 \"`crlf'\", from(\\W) to(\\U)\n"
+                          "filefilter \"`crlf'\" \"`lines'\", from(\\M) to(\\U)\n")
+        .arg(file);
+}
+
 // Delimited text without its header, its fields up to the last the
 // importer took, v1, v2, ... taking our names (those no column takes then
 // dropped); a column of plain numbers (DSCommandSource::readsPlainNumbers)
 // read as numbers (R's "NA" there a missing number, not a text), every
-// other as text, then made its value.
+// other as text, then made its value; a text column's cells written with
+// blanks around them cut (stataTrims). A file whose lines end otherwise
+// than in line feeds is read from a copy that ends them so
+// (stataLineFeeds).
 QString stataDelimited(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
@@ -124,6 +167,9 @@ QString stataDelimited(const DSCommandSource &source, const QString &file)
             dropped << name;
         if (!field || field->column < 0 || plain || field->read.kind == DSSourceColumn::Kind::Text) {
             ours << name;
+            if (field && field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Text &&
+                (field->read.forms & DSSourceColumn::Padded))
+                converted << stataTrims(name, field->read.forms & DSSourceColumn::LateQuotes);
             continue;
         }
         const QString s = source.textName(p, ds_syntax_stata);
@@ -146,7 +192,9 @@ QString stataDelimited(const DSCommandSource &source, const QString &file)
         options += QStringLiteral(" numericcols(%1)").arg(numeric.join(u' '));
     if (!texts.isEmpty())
         options += QStringLiteral(" stringcols(%1)").arg(texts.join(u' '));
-    QString text = QStringLiteral("import delimited using %1, %2 clear\n").arg(file, options);
+    QString read;
+    QString text = stataLineFeeds(source, file, &read);
+    text += QStringLiteral("import delimited using %1, %2 clear\n").arg(read, options);
     if (!ours.isEmpty())
         text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!dropped.isEmpty())

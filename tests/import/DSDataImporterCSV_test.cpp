@@ -222,6 +222,66 @@ TEST_F(CSVImportTest, RaggedRecordsAndHeaderOnly)
     EXPECT_THAT(run->importer->asyncNotes(), ElementsAre("“data.csv” names its columns but holds no records."));
 }
 
+// What ends a file's lines, whether each of a file of carriage returns
+// holds its header's fields (and none is blank, and the last does not end
+// in a delimiter), and the blanks and tabs around its cells outside their
+// quotes, which the importer drops, are recorded for the texts of other
+// packages, whose readers take them otherwise; alike whether the file is
+// read whole or in pieces cut between a carriage return and its line feed,
+// held in memory or from disk.
+TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
+{
+    using Ends = DSTableSource::LineEnds;
+    constexpr unsigned P = DSSourceColumn::Padded, L = DSSourceColumn::LateQuotes, S = DSSourceColumn::SplitQuotes;
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        Ends ends;
+        qint64 lineFields;
+        qint64 padding;
+        std::vector<unsigned> forms; // of the padded forms, by column
+    } cases[] = {
+        {"line feeds", "a,b\n1,2\n3,4\n", Ends::LineFeeds, 0, 0, {0, 0}},
+        {"carriage returns and line feeds", "a,b\r\n1,2\r\n3,4\r\n", Ends::LineFeeds, 0, 0, {0, 0}},
+        {"carriage returns alone", "a,b\r1,2\r3,4\r", Ends::CarriageReturns, 2, 0, {0, 0}},
+        {"carriage returns, the last line without one", "a,b\r1,2\r3,4", Ends::CarriageReturns, 2, 0, {0, 0}},
+        {"carriage returns and quoted line breaks", "a,b\r\"x\ry\",2\r\"z\nw\",4\r", Ends::CarriageReturns, 2, 0,
+         {0, 0}},
+        {"carriage returns, a blank line", "a,b\r1,2\r\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a line of blanks", "a,b\r1,2\r  \r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a short record", "a,b\r1\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a long record", "a,b\r1,2,3\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0, 0}},
+        {"carriage returns, a last empty field without a line end", "a,b\r1,2\r3,", Ends::CarriageReturns, 0, 0,
+         {0, 0}},
+        {"both", "a,b\r\n1,2\r3,4\n", Ends::Mixed, 0, 0, {0, 0}},
+        {"both, the header's carriage return alone", "a,b\r1,2\n3,4\n", Ends::Mixed, 0, 0, {0, 0}},
+        {"blanks and tabs around cells", "a,b,c\n 1, x ,\"y\"\n2 ,\t\"z\",\" w \"\n", Ends::LineFeeds, 0, 3,
+         {P, P | L, 0}},
+        {"doubled quotes after blanks", "a,b\n1,  \"say \"\"hi\"\"\"\n", Ends::LineFeeds, 0, 6, {0, P | L}},
+        {"a delimiter in quotes after a blank", "a,b\n1, \"x,y\"\n", Ends::LineFeeds, 0, 3, {0, P | L | S}},
+        {"blanks after a closing quote", "a,b\n1,\"x\"  \n", Ends::LineFeeds, 0, 0, {0, P | S}},
+    };
+    for (const auto &c : cases)
+        for (const qint64 pieceBytes : {qint64(0), qint64(1), qint64(5)})
+            for (const bool streamed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << pieceBytes << (streamed ? ", from disk" : ""));
+                auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("data.csv", c.text)});
+                importer->setPieceBytes(pieceBytes);
+                importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
+                run = std::make_unique<ImportRun>(importer);
+                run->run();
+                ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+                const DSTableSource &source = run->tables()[0]->source();
+                EXPECT_EQ(source.lineEnds, c.ends);
+                EXPECT_EQ(source.lineFields, c.lineFields);
+                EXPECT_EQ(source.padding, c.padding);
+                ASSERT_EQ(source.columns.size(), c.forms.size());
+                for (size_t i = 0; i < c.forms.size(); ++i)
+                    EXPECT_EQ(source.columns[i].forms & (P | L | S), c.forms[i]) << "column " << i;
+            }
+}
+
 // A header one name short of every record (R's write.table with its row
 // names, quoted or not; a one-name header over records of two fields; a
 // trailing delimiter on every record, which R and pandas read so too):

@@ -488,27 +488,29 @@ QString writeLine(qint64 syntax, const QStringList &names)
         .arg(names.join(QStringLiteral(", ")));
 }
 
-// The text without the blanks (' ') at its ends.
-QString cutBlanks(const QString &text)
+// The text without the blanks (' ') at its ends, or at its end alone
+// where leading ones are kept.
+QString cutBlanks(const QString &text, bool leadingBlanks = false)
 {
     qsizetype first = 0, end = text.size();
-    while (first < end && text[first] == u' ')
+    while (!leadingBlanks && first < end && text[first] == u' ')
         ++first;
     while (end > first && text[end - 1] == u' ')
         --end;
     return text.mid(first, end - first);
 }
 
-// The lines of what writeLine() wrote, each its cells, blanks cut: a
+// The lines of what writeLine() wrote, each its cells, blanks cut (those
+// at its end alone where leadingBlanks keeps those before a text): a
 // quoted cell is read to its closing quote, tabs and line ends in it
 // kept. An empty line is no line.
-std::vector<QStringList> writtenLines(const QString &written)
+std::vector<QStringList> writtenLines(const QString &written, bool leadingBlanks)
 {
     std::vector<QStringList> lines;
     QStringList cells;
     QString cell;
     bool quoted = false, inLine = false;
-    const auto endCell = [&] { cells << cutBlanks(std::exchange(cell, QString())); };
+    const auto endCell = [&] { cells << cutBlanks(std::exchange(cell, QString()), leadingBlanks); };
     for (qsizetype k = 0; k < written.size(); ++k) {
         const QChar c = written[k];
         if (quoted) {
@@ -544,7 +546,7 @@ std::vector<QStringList> writtenLines(const QString &written)
 
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
-                                             QString *failure, QString *printed)
+                                             QString *failure, QString *printed, bool leadingBlanks)
 {
     QTemporaryDir dir;
     QFile::copy(file, dir.filePath(copyAs));
@@ -565,7 +567,7 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
         *failure = program + QStringLiteral(" wrote nothing:\n") + said + QStringLiteral("\n") + pasted;
         return {};
     }
-    return writtenLines(QString::fromUtf8(out.readAll()));
+    return writtenLines(QString::fromUtf8(out.readAll()), leadingBlanks);
 }
 
 std::vector<QStringList> ds_pasted_text_columns(DSDataTable *table, qint64 syntax, const QString &program,

@@ -165,13 +165,14 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 // lines that read the file), then the line that writes the columns
 // `names` (as the syntax, R's or SPSS's, names them) to "out.tsv", run by
 // `program` as pasted in a fresh folder holding only `file` (under the
-// name copyAs): one list of cells per line, blanks (' ') cut, a missing
-// one blank, a tab in a cell kept. Empty, with the reason in *failure,
-// when it wrote nothing. What the program printed in *printed, where
-// given.
+// name copyAs): one list of cells per line, blanks (' ') cut (those after
+// a cell alone where `leadingBlanks` keeps those before it, a text's), a
+// missing one blank, a tab in a cell kept. Empty, with the reason in
+// *failure, when it wrote nothing. What the program printed in *printed,
+// where given.
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
-                                             QString *failure, QString *printed = nullptr);
+                                             QString *failure, QString *printed = nullptr, bool leadingBlanks = false);
 // The table's text columns as a package reads them from its texts as
 // pasted: the syntax's lines that read the table (DSCommandTable's
 // preamble), then a line that writes those columns, tab-separated, run by

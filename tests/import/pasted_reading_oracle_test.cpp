@@ -4,7 +4,10 @@
 // 65 bytes (names alike in their first 32 or 64, names a text's own
 // variables would take), a survey's long questions with blank and
 // repeated header cells, two-digit years on both sides of the century cut,
-// and days their months do not have in each date form; files R's
+// days their months do not have in each date form, lines that end in
+// carriage returns alone (as older Mac spreadsheets write them), text
+// cells with blanks and tabs around them, quoted and not, beside numbers
+// and dates and quoted texts that begin and end in blanks; files R's
 // write.table writes with their rows' names (make_row_names_files.R),
 // whose header is one name short of every record, rows numbered and
 // quoted, and named by texts unquoted; and workbooks
@@ -27,13 +30,14 @@
 // fresh R session and SPSS's in PSPP (which reads no workbook), in a
 // folder holding only the file, read every cell as the window holds it: a
 // number to the last bit, a date or date-time to the second, a time of day
-// to the second (R's within 1e-6 s), a text as it stands, a missing cell
-// missing; PSPP prints no error on the way. Stata and SAS cannot run
-// here: their lines are followed as their manuals tell (the variables each
-// line makes, renames and drops, the sheet rows it reads), every name
-// within 32 characters, none made twice (SAS's whatever the case), none
-// renamed twice, and the lines leave exactly the table's columns under the
-// names the texts give them.
+// to the second (R's within 1e-6 s), a text as it stands, the blanks
+// before it too (but for those after it, which SPSS's texts do not hold),
+// a missing cell missing; PSPP prints no error on the way. Stata and SAS
+// cannot run here: their lines are followed as their manuals tell (the
+// variables each line makes, renames and drops, the sheet rows it reads),
+// every name within 32 characters, none made twice (SAS's whatever the
+// case), none renamed twice, and the lines leave exactly the table's
+// columns under the names the texts give them.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
@@ -142,6 +146,14 @@ bool missingCell(const QString &cell)
     return cell.isEmpty() || cell == QLatin1String("NA") || cell == QLatin1String(".");
 }
 
+// The text without the blanks after it, which SPSS's texts do not hold.
+std::string withoutTrailingBlanks(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 class PastedReading : public ::testing::TestWithParam<ReadingCase>
 {
 };
@@ -165,7 +177,7 @@ TEST_P(PastedReading, EveryCellAsTheWindowHoldsIt)
     QString failure, printed;
     const std::vector<QStringList> rows = ds_run_text_writing(program, c.syntax, read.preamble(c.syntax) + lines,
                                                               expressions, file, QFileInfo(file).fileName(), &failure,
-                                                              &printed);
+                                                              &printed, true);
     if (rows.empty())
         DS_ORACLE_FAILED(failure.toStdString());
     if (c.syntax == ds_syntax_spss) {
@@ -180,13 +192,14 @@ TEST_P(PastedReading, EveryCellAsTheWindowHoldsIt)
             bool held;
             std::string window;
             if (w.values.empty()) {
-                window = w.texts[r];
+                window = withoutTrailingBlanks(w.texts[r]);
                 held = cell.toStdString() == window;
             } else {
                 const double ours = w.values[r];
+                const QString number = cell.trimmed();
                 window = std::isnan(ours) ? "missing" : QString::number(ours, 'g', 17).toStdString();
-                held = std::isnan(ours) ? missingCell(cell)
-                                        : !missingCell(cell) && std::fabs(cell.toDouble() - ours) <= w.tolerance;
+                held = std::isnan(ours) ? missingCell(number)
+                                        : !missingCell(number) && std::fabs(number.toDouble() - ours) <= w.tolerance;
             }
             if (!held) {
                 ADD_FAILURE() << w.name.toStdString() << " row " << r + 1 << ": the text read \"" << cell.toStdString()
@@ -205,6 +218,8 @@ const ReadingCase k_pastedReadings[] = {
     {"csv/ordinary/impossible_days.csv", ds_syntax_r},    {"csv/ordinary/impossible_days.csv", ds_syntax_spss},
     {"csv/ordinary/row_names.csv", ds_syntax_r},          {"csv/ordinary/row_names.csv", ds_syntax_spss},
     {"csv/ordinary/row_names_texts.csv", ds_syntax_r},    {"csv/ordinary/row_names_texts.csv", ds_syntax_spss},
+    {"csv/ordinary/mac_lines.csv", ds_syntax_r},          {"csv/ordinary/mac_lines.csv", ds_syntax_spss},
+    {"csv/ordinary/padded_cells.csv", ds_syntax_r},       {"csv/ordinary/padded_cells.csv", ds_syntax_spss},
     {"dates/impossible_dates.csv", ds_syntax_r},          {"dates/impossible_dates.csv", ds_syntax_spss},
     // PSPP reads no workbook: R's alone.
     {"excel/date_formats/odd_times.xlsx", ds_syntax_r},   {"excel/date_formats/odd_times_1904.xlsx", ds_syntax_r},
@@ -847,6 +862,97 @@ TEST(PlainNumberFields, AreThoseThePackagesReadAsTheWindowDid)
         EXPECT_TRUE(read.columns[0].forms & DSSourceColumn::Strays);
         EXPECT_TRUE(read.columns[0].forms & DSSourceColumn::Spellings);
         EXPECT_FALSE(read.columns[1].forms & DSSourceColumn::Strays) << "a text column";
+    }
+}
+
+// The comment lines a text begins with, each with its line break.
+QString commentLines(const QString &text, qint64 syntax)
+{
+    const QString mark = syntax == ds_syntax_sas ? QStringLiteral("/* ") : syntax == ds_syntax_r ? QStringLiteral("# ")
+                                                                                            : QStringLiteral("* ");
+    QString comments;
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.startsWith(mark))
+            break;
+        comments += line + u'\n';
+    }
+    return comments;
+}
+
+// How each package's text reads a file whose lines end otherwise than in
+// line feeds, or whose cells have blanks around them, as its manual tells
+// (Stata's and SAS's cannot run here; R and PSPP read such files cell by
+// cell in PastedReading), and what it says first where it cannot: SPSS
+// reads a file of carriage returns alone as one line of fields, a case
+// of each line's fields, where every line holds the header's; else, and
+// where some lines end in line feeds instead, it says how to save the
+// file, as SAS does of the latter (its TERMSTR takes one kind); Stata's
+// text reads a copy of the file whose lines filefilter ends in line feeds,
+// which makes those of its quoted texts line feeds too; SPSS splits a
+// quoted cell after blanks at a delimiter within, and one with blanks
+// after its closing quote; and no text but R's tells the blanks that
+// quoted texts begin with, which the window keeps, from those around
+// other cells, which it drops.
+TEST(LinesAndBlanksInTheTexts, AreReadAsTheManualsTellOrSaidFirst)
+{
+    ds_import_test_model();
+    const QByteArray even = "a,b\r1,x\r2,y\r";
+    const QByteArray shortRecord = "a,b\r1,x\r2\r3,z\r";
+    const QByteArray mixed = "a,b\r\n1,x\r2,y\n";
+    const QByteArray quotedReturn = "a,b\r1,\"x\ry\"\r2,z\r";
+    const QByteArray split = "a,b\n1, \"x,y\"\n2,z\n";
+    const QByteArray edges = "a,b\n1, x\n2,\"  y\"\n";
+    const struct
+    {
+        const char *what;
+        QByteArray csv;
+        qint64 syntax;
+        const char *says;  // in the first lines, none where null
+        const char *reads; // in the text
+    } cases[] = {
+        {"carriage returns alone", even, ds_syntax_spss, nullptr,
+         "/delimiters=X'2C0D' /delcase=variables 2 /qualifier='\"' /firstcase=1\n"},
+        {"carriage returns alone", even, ds_syntax_sas, nullptr, "infile \"data.csv\" dsd termstr=cr firstobs=2"},
+        {"carriage returns alone", even, ds_syntax_stata, nullptr,
+         "tempfile lines\nfilefilter \"data.csv\" \"`lines'\", from(\\M) to(\\U)\nimport delimited using \"`lines'\", "},
+        {"carriage returns alone", even, ds_syntax_r, nullptr, "read.csv(\"data.csv\""},
+        {"carriage returns alone, a short record", shortRecord, ds_syntax_spss,
+         "* SPSS ends no line at a carriage return alone, as the lines of \"data.csv\" end", "/firstcase=2\n"},
+        {"carriage returns alone, a short record", shortRecord, ds_syntax_sas, nullptr, " termstr=cr "},
+        {"both", mixed, ds_syntax_spss, "some lines of \"data.csv\" end in carriage returns alone", "/firstcase=2\n"},
+        {"both", mixed, ds_syntax_sas, "some lines of \"data.csv\" end in carriage returns alone",
+         "infile \"data.csv\" dsd firstobs=2"},
+        {"both", mixed, ds_syntax_stata, nullptr,
+         "filefilter \"data.csv\" \"`crlf'\", from(\\W) to(\\U)\nfilefilter \"`crlf'\" \"`lines'\", from(\\M) to(\\U)\n"},
+        {"a carriage return in a quoted text", quotedReturn, ds_syntax_stata,
+         "* What follows makes every carriage return of \"data.csv\" a line feed", "from(\\M) to(\\U)"},
+        {"a delimiter quoted after a blank", split, ds_syntax_spss,
+         "* SPSS takes a quote for one only as a field's first byte, where cells of \"data.csv\" (in \"b\")",
+         "/firstcase=2\n"},
+        {"a delimiter quoted after a blank", split, ds_syntax_stata, nullptr, "ustrregexm(b, "},
+        {"quoted texts that begin in blanks", edges, ds_syntax_spss,
+         "* SPSS cannot tell the blanks or tabs that quoted texts of \"data.csv\" begin or end with (in \"b\")",
+         "do repeat #x = b.\n"},
+        {"quoted texts that begin in blanks", edges, ds_syntax_sas, "/* SAS cannot tell the blanks",
+         "  b = prxchange("},
+        {"quoted texts that begin in blanks", edges, ds_syntax_stata, "* Stata cannot tell the blanks",
+         "replace b = ustrregexra(b, "},
+        {"quoted texts that begin in blanks", edges, ds_syntax_r, nullptr, "strip.white = TRUE"},
+    };
+    ImportFiles files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " in syntax " << c.syntax);
+        ImportRun run(
+            std::make_shared<DSDataImporterMultiple>(QList<QUrl>{files.write(QStringLiteral("data.csv"), c.csv)}));
+        run.run();
+        ASSERT_EQ(run.tables().size(), 1) << run.errorText().toStdString();
+        const QString text = DSCommandTable(run.tables()[0]).preamble(c.syntax);
+        const QString first = commentLines(text, c.syntax);
+        if (c.says)
+            EXPECT_TRUE(first.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        else
+            EXPECT_TRUE(first.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reads))) << text.toStdString();
     }
 }
 
