@@ -485,7 +485,13 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
 }
 
 // A sheet's rows below its header to its last record's (rows that hold no
-// value may lie among its records), its columns named V1, V2, ... there;
+// value may lie among its records), its columns named V1, V2, ... there by
+// their places; the columns the window does not show left out (one the
+// table no longer holds, and a column of no cell or of its header alone, of
+// which the importer took no field and SPSS may make no variable) by
+// keeping the others, whatever SPSS made of them, before the renames, so
+// that no name of SPSS's is left to stand beside the table's columns or to
+// hold a name the texts give one of them, which RENAME VARIABLES refuses;
 // a column of numbers among words, which SPSS reads as texts, made numbers
 // again; a column of times of day, which SPSS reads as date-times, its
 // cells' times of day, as the importer keeps them (a cell that holds a date
@@ -496,19 +502,25 @@ QString spssWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
     QStringList theirs, ours, worded, clocks;
-    for (qsizetype p = 0; p < byPosition.size(); ++p)
-        if (const DSCommandSource::Field *field = byPosition[p]) {
-            theirs << QStringLiteral("V%1").arg(p + 1);
-            ours << source.fieldName(*field, ds_syntax_spss);
-            if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number &&
-                !field->read.missingWords.isEmpty())
-                worded << ours.last();
-            if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::TimeOfDay)
-                clocks << ours.last();
+    bool hidden = false;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        if (!field || field->column < 0) {
+            hidden = true;
+            continue;
         }
+        theirs << QStringLiteral("V%1").arg(p + 1);
+        ours << source.fieldName(*field, ds_syntax_spss);
+        if (field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
+            worded << ours.last();
+        if (field->read.kind == DSSourceColumn::Kind::TimeOfDay)
+            clocks << ours.last();
+    }
     QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"%4\" /readnames=off.\n")
                        .arg(source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"),
                             file, spssLiteral(source.source().part), source.sheetRange());
+    if (hidden && !theirs.isEmpty())
+        text += QStringLiteral("match files /file=* /keep=%1.\n").arg(theirs.join(u' '));
     if (!ours.isEmpty())
         text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!worded.isEmpty())

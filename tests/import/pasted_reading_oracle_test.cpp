@@ -25,19 +25,21 @@
 // result, or a name readxl would repair ("x...3", "...", " padded "), or
 // stands under a title, and workbooks with columns of no cell or of a
 // header alone among their columns, which are named by other columns'
-// letters (fixtures/excel/odd_headers, make_odd_headers.py), written by
-// openpyxl, xlwt and LibreOffice. R's text run as pasted in a
-// fresh R session and SPSS's in PSPP (which reads no workbook), in a
-// folder holding only the file, read every cell as the window holds it: a
-// number to the last bit, a date or date-time to the second, a time of day
-// to the second (R's within 1e-6 s), a text as it stands, the blanks
-// before it too (but for those after it, which SPSS's texts do not hold),
-// a missing cell missing; PSPP prints no error on the way. Stata and SAS
-// cannot run here: their lines are followed as their manuals tell (the
-// variables each line makes, renames and drops, the sheet rows it reads),
-// every name within 32 characters, none made twice (SAS's whatever the
-// case), none renamed twice, and the lines leave exactly the table's
-// columns under the names the texts give them.
+// letters and by SPSS's names of them by place (fixtures/excel/odd_headers,
+// make_odd_headers.py), written by openpyxl, xlwt and LibreOffice. R's
+// text run as pasted in a fresh R session and SPSS's in PSPP (which reads
+// no workbook), in a folder holding only the file, read every cell as the
+// window holds it: a number to the last bit, a date or date-time to the
+// second, a time of day to the second (R's within 1e-6 s), a text as it
+// stands, the blanks before it too (but for those after it, which SPSS's
+// texts do not hold), a missing cell missing; PSPP prints no error on the
+// way. Stata and SAS cannot run here, nor SPSS's text of a workbook: their
+// lines are followed as their manuals tell (the variables each line
+// makes, renames and drops, the sheet rows it reads), as the file is read
+// and with a column deleted in the window, every name within the
+// package's length (32 characters, SPSS's 64 bytes), none made twice
+// (SAS's and SPSS's whatever the case), none renamed twice, and the lines
+// leave exactly the table's columns under the names the texts give them.
 #include "ImportTestSupport.h"
 
 #include "import/DSDataImporterMultiple.h"
@@ -245,22 +247,35 @@ std::string readingCaseName(const ::testing::TestParamInfo<ReadingCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Files, PastedReading, ::testing::ValuesIn(k_pastedReadings), readingCaseName);
 
+// The names a package takes as they stand: the longest, in UTF-8 bytes,
+// and their characters (Stata's and SAS's; SPSS's also take ".", "@", "#"
+// and "$" after their first letter, and end in no period).
+struct NameRule
+{
+    qsizetype longest;
+    const char *pattern;
+};
+const NameRule k_plainNames{32, "^[A-Za-z_][A-Za-z0-9_]*$"};
+const NameRule k_spssNames{64, "^[A-Za-z][A-Za-z0-9_.@#$]*(?<!\\.)$"};
+
 // The variables a text's lines leave, followed as the package runs them:
 // each made where none of its name is, renamed, replaced or dropped where
 // one is. Names are compared as the package compares them.
 class Variables
 {
 public:
-    explicit Variables(bool anyCase) : m_anyCase(anyCase) {}
+    explicit Variables(bool anyCase, const NameRule &rule = k_plainNames)
+        : m_anyCase(anyCase), m_longest(rule.longest), m_rule(QLatin1String(rule.pattern))
+    {
+    }
 
     // Names of any characters from here on, each of 32 bytes at most (SAS's
     // validvarname=any).
     void takeAnyName() { m_anyName = true; }
     void make(const QString &name)
     {
-        EXPECT_LE(name.size(), 32) << name.toStdString();
-        EXPECT_LE(name.toUtf8().size(), m_anyName ? 32 : name.size()) << name.toStdString();
-        EXPECT_TRUE(m_anyName || ruled(name)) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size(), m_longest) << name.toStdString();
+        EXPECT_TRUE(m_anyName || m_rule.match(name).hasMatch()) << name.toStdString();
         EXPECT_FALSE(has(name)) << name.toStdString() << " is made where a variable of its name is";
         m_names << name;
     }
@@ -311,6 +326,7 @@ public:
         rename(from, named);
     }
     bool has(const QString &name) const { return m_names.contains(name, sensitivity()); }
+    const QStringList &names() const { return m_names; }
     qsizetype count() const { return m_names.size(); }
     // The variables left are the table's columns, under the texts' names.
     void expectColumns(const QStringList &columns) const
@@ -322,13 +338,10 @@ public:
 
 private:
     Qt::CaseSensitivity sensitivity() const { return m_anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive; }
-    static bool ruled(const QString &name)
-    {
-        static const QRegularExpression rule(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        return rule.match(name).hasMatch();
-    }
 
     bool m_anyCase;
+    qsizetype m_longest;
+    QRegularExpression m_rule;
     bool m_anyName = false;
     QStringList m_names;
 };
@@ -671,42 +684,124 @@ void followSas(const QString &text, const QStringList &columns, const SheetRead 
     EXPECT_TRUE(!more || leftOut) << "the range reads more rows than the window's records, and none is left out";
 }
 
-// The texts Stata and SAS cannot run here name every variable within
-// their rules, read the sheet rows the window read, and leave the table's
-// columns under the texts' names.
-class PastedNamesInStataAndSas : public ::testing::TestWithParam<const char *>
+// SPSS's lines that read a sheet, each command to the period that ends a
+// line, its comments ("* ...") left out: GET DATA of a range without names
+// (/READNAMES=OFF), which makes each column of the range a variable (its
+// manual: "each column is a variable"; SheetRead::made) under a default
+// name, which its manual does not spell and the text takes to be V1, V2,
+// ... by the column's place; MATCH FILES of the active file, which keeps
+// the variables its KEEP names, each a variable, and drops the others;
+// RENAME VARIABLES, at once (PSPP refuses a new name that a variable not
+// renamed holds); DELETE VARIABLES; and ALTER TYPE, COMPUTE, FORMATS and
+// MISSING VALUES of variables.
+void followSpss(const QString &text, const QStringList &columns, const SheetRead &sheet)
 {
-};
+    Variables variables(true, k_spssNames);
+    static const QRegularExpression getData(
+        QStringLiteral("^get data /type=xlsx? .* /cellrange=range \"%1\" /readnames=off$").arg(QLatin1String(k_range)));
+    static const QRegularExpression keep(QStringLiteral("^match files /file=\\* /keep=(.*)$"));
+    static const QRegularExpression rename(QStringLiteral("^rename variables \\((.*) = (.*)\\)$"));
+    static const QRegularExpression command(
+        QStringLiteral("^(delete variables|alter type|compute|formats|missing values) (.*?)(?: \\(| =|$)"));
+    QString statement;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        statement += (statement.isEmpty() ? QString() : QStringLiteral(" ")) + line.trimmed();
+        if (!statement.endsWith(u'.'))
+            continue;
+        const QString done = statement.chopped(1);
+        statement.clear();
+        if (done.startsWith(u'*'))
+            continue;
+        if (const QRegularExpressionMatch m = getData.match(done); m.hasMatch()) {
+            EXPECT_TRUE(sheet.sheet);
+            const CellRange range = cellRange(m);
+            expectRows(range, sheet, false);
+            for (qsizetype i = range.first; i <= range.last; ++i)
+                if (sheet.made(i))
+                    variables.make(QStringLiteral("V%1").arg(i - range.first + 1));
+        } else if (const QRegularExpressionMatch m = keep.match(done); m.hasMatch()) {
+            const QStringList kept = m.captured(1).split(u' ');
+            for (const QString &name : kept)
+                variables.use(name);
+            const QStringList every = variables.names();
+            for (const QString &name : every)
+                if (!kept.contains(name, Qt::CaseInsensitive))
+                    variables.drop(name);
+        } else if (const QRegularExpressionMatch m = rename.match(done); m.hasMatch()) {
+            variables.rename(m.captured(1).split(u' '), m.captured(2).split(u' '));
+        } else if (const QRegularExpressionMatch m = command.match(done); m.hasMatch()) {
+            for (const QString &name : m.captured(2).split(u' ', Qt::SkipEmptyParts)) {
+                if (m.captured(1) == QLatin1String("delete variables"))
+                    variables.drop(name);
+                else
+                    variables.use(name);
+            }
+        }
+    }
+    EXPECT_TRUE(statement.isEmpty()) << "a command without its period: " << statement.toStdString();
+    variables.expectColumns(columns);
+}
 
-TEST_P(PastedNamesInStataAndSas, FollowTheirRules)
+// How the window read the table's sheet, by the record of its source.
+SheetRead sheetRead(DSDataTable *table)
 {
-    const DSImportedTable imported = ds_import_one_table(ds_import_fixture(QLatin1String(GetParam())));
-    ASSERT_TRUE(imported.table);
-    const DSCommandTable read(imported.table);
-    const DSCommandSource source(imported.table);
+    const DSCommandSource source(table);
     SheetRead sheet;
     sheet.sheet = source.reader() == DSCommandSource::Reader::Workbook ||
                   source.reader() == DSCommandSource::Reader::OldWorkbook;
     sheet.headerRow = source.source().headerRow + 1;
-    sheet.records = imported.table->num_records();
+    sheet.records = table->num_records();
     for (const DSCommandSource::Field *field : source.fieldsByPosition()) {
         sheet.header << (field ? field->read.name : QString());
         sheet.held << bool(field);
     }
-    for (qint64 syntax : {ds_syntax_stata, ds_syntax_sas}) {
-        SCOPED_TRACE(syntax == ds_syntax_sas ? "SAS" : "Stata");
-        QStringList columns;
-        for (DSColumn *column : imported.table->sortedColumns())
-            columns << read.name(column, syntax);
-        const QString text = read.preamble(syntax);
-        SCOPED_TRACE(text.toStdString());
-        for (bool emptyColumns : {true, false}) {
-            SCOPED_TRACE(emptyColumns ? "a variable of each column" : "a variable of each column that holds a cell");
-            sheet.emptyColumns = emptyColumns;
-            if (syntax == ds_syntax_stata)
-                followStata(text, columns, sheet);
-            else
-                followSas(text, columns, sheet);
+    return sheet;
+}
+
+// The texts Stata, SAS and SPSS (of a sheet, which PSPP cannot read) cannot
+// run here name every variable within their rules, read the sheet rows the
+// window read, and leave the table's columns under the texts' names, as
+// the file is read and with a column deleted in the window.
+class PastedNames : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(PastedNames, FollowTheirRules)
+{
+    for (bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "its second column deleted in the window" : "as read");
+        const DSImportedTable imported = ds_import_one_table(ds_import_fixture(QLatin1String(GetParam())));
+        ASSERT_TRUE(imported.table);
+        if (deleted) {
+            // As the Column menu deletes it, whose store then takes it off
+            // the table (the import's tables belong to no store here).
+            const QList<DSColumn *> sorted = imported.table->sortedColumns();
+            if (sorted.size() < 2)
+                continue;
+            imported.table->deleteColumns({sorted[1]});
+            sorted[1]->setTable(nullptr);
+        }
+        const DSCommandTable read(imported.table);
+        SheetRead sheet = sheetRead(imported.table);
+        for (qint64 syntax : {ds_syntax_stata, ds_syntax_sas, ds_syntax_spss}) {
+            if (syntax == ds_syntax_spss && !sheet.sheet)
+                continue;
+            SCOPED_TRACE(syntax == ds_syntax_sas ? "SAS" : syntax == ds_syntax_spss ? "SPSS" : "Stata");
+            QStringList columns;
+            for (DSColumn *column : imported.table->sortedColumns())
+                columns << read.name(column, syntax);
+            const QString text = read.preamble(syntax);
+            SCOPED_TRACE(text.toStdString());
+            for (bool emptyColumns : {true, false}) {
+                SCOPED_TRACE(emptyColumns ? "a variable of each column" : "a variable of each column that holds a cell");
+                sheet.emptyColumns = emptyColumns;
+                if (syntax == ds_syntax_stata)
+                    followStata(text, columns, sheet);
+                else if (syntax == ds_syntax_sas)
+                    followSas(text, columns, sheet);
+                else
+                    followSpss(text, columns, sheet);
+            }
         }
     }
 }
@@ -723,7 +818,7 @@ std::vector<const char *> namedFiles()
     return files;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PastedNamesInStataAndSas, ::testing::ValuesIn(namedFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, PastedNames, ::testing::ValuesIn(namedFiles()),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return ds_case_name_of_file(QFileInfo(QLatin1String(info.param)).fileName().toStdString());
                          });
