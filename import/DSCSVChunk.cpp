@@ -3,6 +3,7 @@
 #include "import/ds_csv_number.h"
 #include "import/ds_text_decoding.h"
 #include "import/ds_whole_numbers.h"
+#include "model/DSTableSource.h"
 #include "model/ds_stored_arrays.h"
 #include "model/util/ds_parse.h"
 
@@ -200,6 +201,9 @@ DSCSVChunk::Outcome DSCSVChunk::read(const char *text, qsizetype length, const S
     m_faultOffset = 0;
     m_odd.clear();
     m_forms.clear();
+    m_padded.clear();
+    m_padding = 0;
+    m_lines = Lines();
     m_widest = 0;
     m_readsWhole = readsWhole(settings.delimiter);
     if (!settings.libcsvOnly && scans(settings.delimiter)) {
@@ -237,10 +241,21 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
 {
     const ByteRoles roles(m_settings->delimiter);
     bool reserved = m_rowLimit >= 0;
+    m_lines.last = length > 0 ? text[length - 1] : 0;
     qsizetype i = 0;
+    // Where the current line began: its first field's blanks count from there.
+    qsizetype lineFrom = 0;
     while (i < length) {
         const ByteRole between = roles(text[i]);
         if (between == Space || between == LineEnd) {
+            if (between == LineEnd) {
+                noteLineEnd(text, length, i);
+                // Past a record's carriage return, its line feed ends the
+                // same line; at the piece's start, the join tells.
+                if (!(text[i] == '\n' && (i == 0 || text[i - 1] == '\r')))
+                    m_lines.blank = true;
+                lineFrom = i + 1;
+            }
             ++i;
             continue;
         }
@@ -248,20 +263,27 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
         // text without a quote holds none.
         if (m_outcome != Parsed && !std::memchr(text + i, '"', size_t(length - i)))
             return true;
+        qsizetype from = lineFrom;
         for (;;) {
             while (i < length && roles(text[i]) == Space)
                 ++i;
+            const qsizetype lead = i - from, at = m_fieldIndex;
             ByteRole role = i < length ? roles(text[i]) : LineEnd;
             if (role == Quote) {
                 const qsizetype opening = i;
                 if (!addQuotedField(text, length, &i))
                     return fail(QuoteLeftOpen, opening);
+                const qsizetype closed = i;
                 while (i < length && roles(text[i]) == Space)
                     ++i;
                 role = i < length ? roles(text[i]) : LineEnd;
                 if (role != Delimiter && role != LineEnd)
                     return fail(TextAfterQuote, i);
+                if (lead > 0 || i > closed) [[unlikely]]
+                    notePadding(at, lead, i - closed, text + opening, closed - opening);
             } else if (const qsizetype read = m_readsWhole ? readWhole(text + i, text + length) : 0; read > 0) {
+                if (lead > 0) [[unlikely]]
+                    notePadding(at, lead, 0, nullptr, 0);
                 i += read;
                 role = i == length ? LineEnd : roles(text[i]);
             } else {
@@ -276,12 +298,18 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
                 qsizetype end = i;
                 while (end > start && roles(text[end - 1]) == Space)
                     --end;
+                if (lead > 0 || end < i) [[unlikely]]
+                    notePadding(at, lead, i - end, nullptr, 0);
                 addField(text + start, size_t(end - start));
             }
+            if (role == LineEnd && i < length)
+                noteLineEnd(text, length, i);
             ++i;
+            from = i;
             if (role == LineEnd)
                 break;
         }
+        lineFrom = i;
         endRecord();
         // The first records tell about how many the piece holds (each
         // takes two bytes at least).
@@ -292,6 +320,36 @@ bool DSCSVChunk::scan(const char *text, qsizetype length)
         }
     }
     return true;
+}
+
+void DSCSVChunk::noteLineEnd(const char *text, qsizetype length, qsizetype at)
+{
+    if (text[at] == '\n')
+        (at == 0 ? m_lines.leadingFeed : m_lines.lineFeeds) = true;
+    else if (at + 1 < length && text[at + 1] != '\n')
+        m_lines.loneReturns = true;
+}
+
+void DSCSVChunk::notePadding(qsizetype i, qsizetype lead, qsizetype trail, const char *quoted, qsizetype quotedBytes)
+{
+    if (m_outcome != Parsed || i >= qsizetype(m_columns.size()))
+        return;
+    unsigned forms = DSSourceColumn::Padded;
+    qsizetype room = lead;
+    if (quoted && lead > 0) {
+        // Its quotes as written: its own two and one more of each doubled pair.
+        forms |= DSSourceColumn::LateQuotes;
+        room += 2 + (std::count(quoted, quoted + quotedBytes, '"') - 2) / 2;
+        const char ends[] = {char(m_settings->delimiter), '\n', '\r'};
+        if (std::find_first_of(quoted, quoted + quotedBytes, ends, ends + 3) != quoted + quotedBytes)
+            forms |= DSSourceColumn::SplitQuotes;
+    }
+    if (quoted && trail > 0)
+        forms |= DSSourceColumn::SplitQuotes;
+    if (size_t(i) >= m_padded.size())
+        m_padded.resize(size_t(i) + 1, 0);
+    m_padded[size_t(i)] |= forms;
+    m_padding = std::max(m_padding, room);
 }
 
 bool DSCSVChunk::fail(Fault fault, qsizetype at)
@@ -455,6 +513,8 @@ void DSCSVChunk::endRecord()
 {
     if (m_outcome != Parsed)
         return;
+    m_lines.fewestFields = m_records == 1 ? m_fieldIndex : std::min(m_lines.fewestFields, m_fieldIndex);
+    m_lines.mostFields = std::max(m_lines.mostFields, m_fieldIndex);
     // A short record's missing fields are empty cells.
     for (qsizetype i = m_fieldIndex; i < qsizetype(m_columns.size()); ++i)
         if (!addCell(i, nullptr, 0)) {

@@ -95,6 +95,26 @@ public:
     // What makes text malformed under strict quoting.
     enum Fault { NoFault, QuoteInField, TextAfterQuote, QuoteLeftOpen };
 
+    // How the piece's lines end and how many fields its records hold, for
+    // the readers of other packages, which take lines by other rules than
+    // these (DSTableSource::lineEnds, lineFields): whether a record ends
+    // in a line feed, or in a carriage return followed by another byte
+    // than a line feed; whether a line holds nothing but spaces and tabs;
+    // whether the piece begins with a line feed, which ends the line
+    // before it (a carriage return's, where that ended the piece before);
+    // its last byte; and the fewest and the most fields a record held (0
+    // without records). Read by the direct scan alone.
+    struct Lines
+    {
+        bool lineFeeds = false;
+        bool loneReturns = false;
+        bool blank = false;
+        bool leadingFeed = false;
+        char last = 0;
+        qsizetype fewestFields = 0;
+        qsizetype mostFields = 0;
+    };
+
     // What a position met besides the cells of its kind: in a number,
     // duration or time position the texts it does not read ("3 kg") and
     // infinities, which a column holds as missing, each with its count, the
@@ -155,10 +175,21 @@ public:
     // The forms the numbers at position i were written in beyond a plain
     // decimal (ds_csv_number_forms), each met in some cell of the piece.
     unsigned numberForms(qsizetype i) const { return size_t(i) < m_forms.size() ? m_forms[size_t(i)] : 0; }
+    // The forms of the cells at position i written with blanks or tabs
+    // around them (DSSourceColumn::Padded, LateQuotes, SplitQuotes), and
+    // the most bytes a cell took before its text's end beyond the text
+    // (DSTableSource::padding): read by the direct scan alone.
+    unsigned paddedForms(qsizetype i) const { return size_t(i) < m_padded.size() ? m_padded[size_t(i)] : 0; }
+    qsizetype padding() const { return m_padding; }
+    const Lines &lines() const { return m_lines; }
     // The most fields a record had, counting fields past the header only
     // when they hold a value: more than the header's fields when some
     // record reaches past it.
     qsizetype widestRecord() const { return m_widest; }
+    // The fewest and the most fields a record had, empty ones counted (a
+    // trailing delimiter leaves one); 0 of a piece without records.
+    qsizetype fewestFields() const { return m_lines.fewestFields; }
+    qsizetype mostFields() const { return m_lines.mostFields; }
     qint64 records() const { return m_records; }
     Column &column(qsizetype i) { return m_columns[size_t(i)]; }
     // How parse() decided the kind at position i: the cells counted while
@@ -232,6 +263,12 @@ private:
     bool decimalComma(qsizetype i) const;
     // Marks the text malformed at offset `at` for `fault`.
     bool fail(Fault fault, qsizetype at);
+    // Notes the line end at text[at] of text[0, length).
+    void noteLineEnd(const char *text, qsizetype length, qsizetype at);
+    // Notes the blanks and tabs around the field at position i: `lead`
+    // before it, `trail` after it, and for a quoted field its bytes from
+    // its opening quote to its closing one (else null).
+    void notePadding(qsizetype i, qsizetype lead, qsizetype trail, const char *quoted, qsizetype quotedBytes);
     // Makes room for about `records` records in the decided columns, so
     // that a piece's buffers are not grown again and again.
     void reserveRecords(qint64 records);
@@ -274,6 +311,9 @@ private:
     qsizetype m_faultOffset = 0;
     std::map<qsizetype, OddCells> m_odd;
     std::vector<unsigned> m_forms;  // by position, as far as a position met a form
+    std::vector<unsigned> m_padded; // by position, as far as a position met a padded cell
+    qsizetype m_padding = 0;
+    Lines m_lines;
     qsizetype m_widest = 0;
     std::string m_decoded;
     std::string m_unquoted;   // a quoted field with its doubled quotes made one

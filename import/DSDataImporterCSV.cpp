@@ -162,6 +162,65 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
     return true;
 }
 
+// The header's line, for the lines of the file (noteLines()): its fields and
+// the byte that ends it (a carriage return or a line feed; 0 for a header
+// that ends the file).
+struct HeaderLine
+{
+    qsizetype fields = 0;
+    char end = 0;
+};
+
+// The header's line whose names were read from text ending before
+// bodyStart.
+HeaderLine headerLine(const QByteArray &text, const QStringList &names, qsizetype bodyStart)
+{
+    const char last = bodyStart > 0 && bodyStart <= text.size() ? text[bodyStart - 1] : 0;
+    return {names.size(), last == '\r' || last == '\n' ? last : char(0)};
+}
+
+// How the lines of a file end (DSTableSource::lineEnds), and, where they
+// end in carriage returns alone, whether each holds the header's fields
+// (lineFields): from the header's line and the pieces' lines in file
+// order, a line end split between two of them joined. A last line that
+// ends in the delimiter, an empty field without a line end after it, is
+// no line of the header's fields to a reader that takes the whole file
+// for one line of fields: it reads no field after the delimiter there.
+void noteLines(const HeaderLine &header, const std::vector<DSCSVChunk> &chunks, unsigned char delimiter,
+               DSTableSource *source)
+{
+    bool feeds = header.end == '\n', returns = false, blank = false;
+    qsizetype fewest = header.fields, most = header.fields;
+    // The last byte before the next piece.
+    char before = header.end;
+    for (const DSCSVChunk &chunk : chunks) {
+        const DSCSVChunk::Lines &lines = chunk.lines();
+        feeds = feeds || lines.lineFeeds;
+        returns = returns || lines.loneReturns;
+        blank = blank || lines.blank;
+        if (lines.leadingFeed)
+            (before == '\r' ? feeds : blank) = true;
+        else if (before == '\r')
+            returns = true;
+        if (chunk.records() > 0) {
+            fewest = std::min(fewest, lines.fewestFields);
+            most = std::max(most, lines.mostFields);
+        }
+        if (lines.last)
+            before = lines.last;
+    }
+    if (before == '\r')
+        returns = true;
+    source->lineEnds = !returns ? DSTableSource::LineEnds::LineFeeds
+                       : feeds  ? DSTableSource::LineEnds::Mixed
+                                : DSTableSource::LineEnds::CarriageReturns;
+    const bool even = source->lineEnds == DSTableSource::LineEnds::CarriageReturns && !blank &&
+                      fewest == header.fields && most == header.fields && before != char(delimiter);
+    source->lineFields = even ? header.fields : 0;
+    for (const DSCSVChunk &chunk : chunks)
+        source->padding = std::max<qint64>(source->padding, chunk.padding());
+}
+
 // What a reading before asked of this one (DSDataImporterCSV::ReadAgain):
 // the positions the records reach, the kind to read each position by.
 struct Reread
@@ -169,12 +228,16 @@ struct Reread
     qsizetype columns = 0;
     std::vector<int> kinds;
     std::vector<bool> settledText;
+    bool shortHeader = false;
 };
 
-// Widens the header's names to the positions the records reach (unnamed)
+// Widens the header's names to the positions the records reach (unnamed:
+// a first field the header does not name, and those past its last name)
 // and names the kinds to read them by, as a reading before asked.
 void applyReread(const Reread &reread, QStringList *names, DSCSVChunk::Settings *settings)
 {
+    if (reread.shortHeader)
+        names->prepend(QString());
     while (names->size() < reread.columns)
         names->append(QString());
     settings->columns = names->size();
@@ -714,6 +777,7 @@ struct ReadPlan
     DSCSVChunk probe;
     std::vector<qsizetype> order;
     QString encoding;  // a text not UTF-8 was read as, for the import's notes
+    HeaderLine header;
 };
 
 // Where the text and the body of a file left on disk start.
@@ -721,6 +785,7 @@ struct StreamedHead
 {
     qsizetype textStart = 0;
     qint64 bodyOffset = 0;
+    HeaderLine header;
 };
 
 // Reads the preamble's end, the delimiter (the given one, or sniffed) and
@@ -757,6 +822,7 @@ bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter,
     if (settings->delimiter == ';' || settings->delimiter == '"' ||
         !readHeader(parser, data, names, &bodyStart) || (!whole && bodyStart >= data.size()))
         return false;
+    head->header = headerLine(data, *names, bodyStart);
     applyReread(reread, names, settings);
     head->textStart = textStart;
     head->bodyOffset = textStart + bodyStart;
@@ -913,6 +979,7 @@ bool planStream(DSCSVFileText &file, csv_parser *parser, qint64 delimiter, qint6
     plan->pieces = std::make_unique<Pieces>(&file, bodyOffset, std::move(cuts));
     plan->pieces->counted = std::move(records);
     plan->textStart = head.textStart;
+    plan->header = head.header;
     plan->inPlace = true;
     settings->plainUtf8 = true;
     return true;
@@ -987,6 +1054,7 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
         *table = nullptr;
         return {};
     }
+    plan->header = headerLine(data, plan->names, bodyStart);
     applyReread(choices.reread, &plan->names, settings);
     const qsizetype bodySize = data.size() - bodyStart;
     // Where '"' separates fields, quotes cannot tell where records end.
@@ -1084,7 +1152,9 @@ QString valueWord(int kind, bool plural)
 // its first value), or its records reach past the header. The first
 // reading finds all of that; the second may find a column first read as
 // text (of few texts, which are its values of more than one kind) to be
-// text after all.
+// text after all. A first reading that finds the header one name short of
+// every record (ReadAgain::shortHeader) is not counted: the file is then
+// read as though for the first time.
 constexpr int k_readings = 3;
 
 } // namespace
@@ -1135,6 +1205,31 @@ QString digitsKeptNote(const QString &where, qint64 beyond)
     return ds_digits_kept_note(where, QStringLiteral("whole numbers"), beyond);
 }
 
+// Whether every record of the pieces holds exactly one field more than
+// the header's `names`: a table written with its rows' names first, as R's
+// write.table writes one, whose header names the fields after them. A
+// trailing delimiter on every record makes one too, as R and pandas read it.
+bool headerOneNameShort(const std::vector<DSCSVChunk> &chunks, qsizetype names)
+{
+    bool records = false;
+    for (const DSCSVChunk &chunk : chunks) {
+        if (chunk.records() == 0)
+            continue;
+        if (chunk.fewestFields() != names + 1 || chunk.mostFields() != names + 1)
+            return false;
+        records = true;
+    }
+    return records;
+}
+
+// The note on a file whose header is one name short of every record.
+QString shortHeaderNote(const QString &fileName, qsizetype names)
+{
+    return QStringLiteral("“%1”: every record holds one field more than the header's %2 %3; the first field of each "
+                          "is read into an unnamed first column, and the header names the fields after it.")
+        .arg(fileName, QString::number(names), names == 1 ? QStringLiteral("name") : QStringLiteral("names"));
+}
+
 // Decides each column's kind by the rule (DSColumnCensus::readsAsText) and
 // gives the notes of the file: for each number or time column its
 // missing-value words and the cells that are no value of its kind; for a
@@ -1144,11 +1239,21 @@ QString digitsKeptNote(const QString &where, qint64 beyond)
 // column of few texts as the kind of its first value) or the
 // records reach past the header, none, with `again` asked to read the file
 // again (its notes then say why). settledText: the text positions a
-// reading before found to be text by the rule.
+// reading before found to be text by the rule. A header one name short of
+// every record is read again from the start, as at first, by its names
+// from the second field on, before any of that: what this reading found
+// of each position it would tell under another name.
 QStringList oddCellNotes(const Pieces &pieces, const DSColumnSlots &slots, qsizetype columns,
                          const std::vector<bool> &settledText, const QString &fileName,
                          DSDataImporterCSV::ReadAgain *again)
 {
+    if (again->readings == 0 && !again->shortHeader && headerOneNameShort(pieces.chunks, columns)) {
+        again->shortHeader = true;
+        again->columns = columns + 1;
+        again->notes << shortHeaderNote(fileName, columns);
+        again->asked = true;
+        return {};
+    }
     const qint64 rows = pieces.records();
     QStringList notes, asText;
     std::vector<int> kinds(size_t(columns), DSCSVUndecided);
@@ -1283,6 +1388,8 @@ std::vector<DSSourceColumn> sourceColumns(const Pieces &pieces, const DSColumnSl
                     c.forms |= DSSourceColumn::Strays;
             }
         }
+        for (const DSCSVChunk &chunk : pieces.chunks)
+            c.forms |= chunk.paddedForms(i);
         if (c.kind == DSSourceColumn::Kind::Number) {
             for (const DSCSVChunk &chunk : pieces.chunks)
                 c.forms |= chunk.numberForms(i);
@@ -1327,7 +1434,7 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     auto plan = std::make_unique<ReadPlan>();
     DSCSVChunk::Settings settings;
     DSDataTable *table = again->table;
-    const Reread reread{again->columns, again->kinds, again->settledText};
+    const Reread reread{again->columns, again->kinds, again->settledText, again->shortHeader};
     bool planned = false;
     if (file.isStreamed()) {
         qint64 longFieldLine = 0;
@@ -1424,7 +1531,9 @@ DSDataTable *DSDataImporterCSV::parseText(DSCSVFileText &file, const QString &fi
     DSTableSource source;
     source.delimiter = char(settings.delimiter);
     source.encoding = plan->encoding;
+    source.shortHeader = again->shortHeader;
     source.columns = sourceColumns(pieces, slots, settings);
+    noteLines(plan->header, pieces.chunks, settings.delimiter, &source);
     // Before the columns store their values, which is when an import of
     // 100,000 columns peaks.
     pieces.release();

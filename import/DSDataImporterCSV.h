@@ -70,14 +70,19 @@ public:
     // table to fill afresh, the kind to read each position by (the
     // reader's own tags, -1 to take it from the cells), which text
     // positions need their cells sorted no more, how many positions the
-    // records reach (past the header's names), and the notes to make of the
-    // file once it is read.
+    // records reach (past the header's names), whether the header names
+    // the fields from the second on, and the notes to make of the file once
+    // it is read.
     struct ReadAgain
     {
         DSDataTable *table = nullptr;
         std::vector<int> kinds;
         std::vector<bool> settledText;  // the text positions found text by the rule
         qsizetype columns = 0;
+        // Every record holds one field more than the header has names (a
+        // table written with its rows' names first): the first field of
+        // each is an unnamed column, the header names those after it.
+        bool shortHeader = false;
         QStringList notes;
         int readings = 0;  // those made before
         bool asked = false;  // set by a reading that asks for another

@@ -16,23 +16,25 @@
 
 namespace {
 
-// A cell without a value: a blank record, an error, or a text of spaces.
-bool ds_xls_cell_is_empty(const DSXLSWorkbook::Cell &cell)
+// A cell that shows nothing: a blank record or a text of spaces. An error
+// cell shows its value ("#N/A"), which names a column in the header, as
+// the .xlsx reader takes it.
+bool ds_xls_cell_is_blank(const DSXLSWorkbook::Cell &cell)
 {
-    if (cell.record == DSXLSWorkbook::Blank || cell.isError)
+    if (cell.record == DSXLSWorkbook::Blank)
         return true;
     return cell.isText && cell.text.find_first_not_of(' ') == std::string::npos;
 }
 
 // The sheet row of the header: the first row with a value, unless titles
-// stand above it (DSSpreadsheetColumns::headerRow). The cells are in row
-// order.
+// stand above it (DSSpreadsheetColumns::headerRow); an error cell is a
+// value there, a name as a text is. The cells are in row order.
 int headerRowOf(const std::vector<DSXLSWorkbook::Cell> &cells)
 {
     std::vector<DSSpreadsheetColumns::RowShape> shapes;
     std::vector<int> rows;
     for (size_t i = 0; i < cells.size() && shapes.size() <= size_t(DSSpreadsheetColumns::k_maxTitleRows); ++i) {
-        if (ds_xls_cell_is_empty(cells[i]))
+        if (ds_xls_cell_is_blank(cells[i]))
             continue;
         if (rows.empty() || rows.back() != cells[i].row) {
             shapes.emplace_back();
@@ -41,7 +43,7 @@ int headerRowOf(const std::vector<DSXLSWorkbook::Cell> &cells)
         DSSpreadsheetColumns::RowShape &shape = shapes.back();
         ++shape.values;
         shape.lastColumn = std::max<qint64>(shape.lastColumn, cells[i].column);
-        shape.allText = shape.allText && cells[i].isText;
+        shape.allText = shape.allText && (cells[i].isText || cells[i].isError);
     }
     const qsizetype header = DSSpreadsheetColumns::headerRow(shapes, true);
     return header >= 0 && size_t(header) < rows.size() ? rows[size_t(header)] : 0;
@@ -83,7 +85,7 @@ DSSpreadsheetCell spreadsheetCell(const DSXLSWorkbook::Cell &cell, const DSXLSWo
         out.text = errorValue(cell.number);
         return out;
     }
-    if (ds_xls_cell_is_empty(cell))
+    if (ds_xls_cell_is_blank(cell))
         return out;
     out.format = book.formatOfXF(cell.xf);
     if (cell.isText) {
@@ -181,7 +183,7 @@ bool DSDataImporterXLS::parseWorkBook(const QByteArray &file, DSObjectPool &pool
             // A header alone makes no table; the notes say so.
             QStringList names;
             for (const DSXLSWorkbook::Cell &cell : sheet.cells)
-                if (!ds_xls_cell_is_empty(cell))
+                if (!ds_xls_cell_is_blank(cell))
                     names << columns.headerName(spreadsheetCell(cell, book, number, sizeof number));
             if (!names.isEmpty())
                 addAsyncNote(DSSpreadsheetColumns::headerOnlyNote(m_fileName, sheet.name, names));
@@ -225,18 +227,20 @@ bool DSDataImporterXLS::readSheet(const DSXLSWorkbook &book, const DSXLSWorkbook
         if (!headerDone && cells[first].row < headerRow) {
             // A title above the header.
             const auto titled = std::find_if(cells.begin() + qsizetype(first), cells.begin() + qsizetype(end),
-                                             [](const DSXLSWorkbook::Cell &c) { return !ds_xls_cell_is_empty(c); });
+                                             [](const DSXLSWorkbook::Cell &c) { return !ds_xls_cell_is_blank(c); });
             if (titled != cells.begin() + qsizetype(end) && titles++ == 0)
                 firstTitle = &*titled;
         } else if (!headerDone) {
             // Rows above the first with a value (styled, or of spaces)
-            // are no part of the table.
+            // are no part of the table. An error cell names its column as
+            // the sheet shows it ("#N/A").
             QStringList names(sheet.lastColumn + 1);
-            for (size_t i = first; i < end; ++i)
-                if (!ds_xls_cell_is_empty(cells[i])) {
-                    names[cells[i].column] = columns.headerName(spreadsheetCell(cells[i], book, number, sizeof number));
-                    headerDone = true;
-                }
+            for (size_t i = first; i < end; ++i) {
+                const DSSpreadsheetCell cell = spreadsheetCell(cells[i], book, number, sizeof number);
+                if (cell.kind != DSSpreadsheetCell::Empty)
+                    names[cells[i].column] = columns.headerName(cell);
+                headerDone = headerDone || !ds_xls_cell_is_blank(cells[i]);
+            }
             if (headerDone)
                 columns.setHeader(names, qint64(cells[first].row) + 1);
         } else {

@@ -7,6 +7,7 @@
 #include "platform/store/DSFetchRequest.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "platform/store/DSObjectGraphDecoder.h"
+#include "platform/store/DSObjectPool.h"
 
 #include <cassert>
 
@@ -114,12 +115,13 @@ DSManagedObject *DSDataRoot::duplicateManagedObject(DSManagedObject *object, DSE
 DSManagedObject *DSDataRoot::adoptManagedObject(DSObjectPool &pool, DSManagedObject *object, DSError *error)
 {
     DSManagedObjectContext *context = managedObjectContext();
-    if (!context || !object || object->managedObjectContext()) {
+    if (!context || !pool.owns(object)) {
         if (error)
             *error = ds_make_error(1, QStringLiteral("There is nothing to copy, or no document to copy it into."));
         return nullptr;
     }
-    return context->adoptObjects(pool, object->managedObjectDependencies()).value(0);
+    context->adoptObjects(pool, object->managedObjectDependencies());
+    return object;
 }
 
 QByteArray DSDataRoot::archivedManagedObjectDependencies(DSManagedObject *object)

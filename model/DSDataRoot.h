@@ -51,8 +51,11 @@ public:
     // has no more use for (an import's table), without the copy: the object
     // and what it depends on join this document as they are
     // (DSManagedObjectContext::adoptObjects()), at a cost that does not grow
-    // with their values. The caller places it. Null, with the error, when
-    // the root has no document or the object is none.
+    // with their values, and the object itself answers, whatever the order
+    // the pool made them in (an importer may make a table's columns before
+    // the table). The caller places it. Null, with the error and nothing
+    // adopted, when the root has no document or the object is not one of
+    // the pool's.
     DSManagedObject *adoptManagedObject(DSObjectPool &pool, DSManagedObject *object, DSError *error = nullptr);
 
     // The object and its dependencies as bytes for the pasteboard: every

@@ -25,6 +25,12 @@ constexpr qint64 k_version = 4;
 // DatedNumbers), and whose number columns say whether they held Spellings
 // and Strays.
 constexpr qint64 k_heldKindsVersion = 3;
+// The first version that says what ends a delimited text's lines, how many
+// fields they hold, how much its cells are padded and whether its header
+// is one name short, and a sheet's last record row, and whose columns say
+// which cells were padded (DSSourceColumn::Padded, LateQuotes,
+// SplitQuotes).
+constexpr qint64 k_lineEndsVersion = 4;
 // The columns of its file a table does not hold (deleted since it was read,
 // or empty in the file, which the importers skip), which a record lists or
 // passes over: the readers lay out every field up to the last one the
@@ -54,23 +60,26 @@ constexpr qsizetype k_longestMissingWord = 32;
 // Past the records of any file, and small enough that a header's row added
 // to it still counts.
 constexpr qint64 k_mostRows = qint64(1) << 53;
-// Every form's bit (DSSourceColumn::Form), Strays the last; MixedUnits
-// was the last before version 3.
-constexpr qint64 k_allForms = 2 * qint64(DSSourceColumn::Strays) - 1;
+// Every form's bit (DSSourceColumn::Form), SplitQuotes the last; Strays
+// was the last before version 4, MixedUnits before version 3.
+constexpr qint64 k_allForms = 2 * qint64(DSSourceColumn::SplitQuotes) - 1;
+constexpr qint64 k_allFormsBefore4 = 2 * qint64(DSSourceColumn::Strays) - 1;
 constexpr qint64 k_allFormsBefore3 = 2 * qint64(DSSourceColumn::MixedUnits) - 1;
+// The most bytes a cell's padding may take: more than a field may hold.
+constexpr qint64 k_mostPadding = std::numeric_limits<int>::max();
 // A stored column's entries, in order; version 1 ends before TimeUnit.
 enum Entry { Key, Position, Name, Kind, Forms, MissingWords, Role, Decimals, Edited, TimeUnit, Entries };
 // What a sound record takes at the most in its stored form: its file's
 // entries, and for each column it may list its entries, name and words.
 constexpr qint64 k_fileBytes = 64 * 1024;
 constexpr qint64 k_bytesPerColumn = 1024;
-// What it holds decoded at the most: the values of its map (its ten
+// What it holds decoded at the most: the values of its map (its fourteen
 // entries' keys and values) and of each column (its list, entries and
 // words), the lists among them that hold a value (the map and its columns,
 // a column's and its words), and its longest text, a name or a sheet's,
 // in UTF-8 (three bytes at most for a character of one UTF-16 unit, four
 // for two).
-constexpr qint64 k_fileValues = 1 + 2 * 10;
+constexpr qint64 k_fileValues = 1 + 2 * 14;
 constexpr qint64 k_valuesPerColumn = 1 + Entries + k_mostMissingWords;
 constexpr qint64 k_fileLists = 2;
 constexpr qint64 k_listsPerColumn = 2;
@@ -131,8 +140,10 @@ bool readColumn(const QCborValue &value, qint64 version, qint64 lastPosition, DS
     *key = entries[Key];
     const std::optional<qint64> position = integerIn(entries[Position], 0, lastPosition);
     const std::optional<qint64> kind = integerIn(entries[Kind], 0, qint64(DSSourceColumn::Kind::TimeOfDay));
-    const std::optional<qint64> forms =
-        integerIn(entries[Forms], 0, version < k_heldKindsVersion ? k_allFormsBefore3 : k_allForms);
+    const std::optional<qint64> forms = integerIn(entries[Forms], 0,
+                                                  version < k_heldKindsVersion   ? k_allFormsBefore3
+                                                  : version < k_lineEndsVersion ? k_allFormsBefore4
+                                                                                : k_allForms);
     const std::optional<qint64> role = integerIn(entries[Role], 0, qint64(DSSourceColumn::Role::SeriesIndex));
     const std::optional<qint64> decimals = integerIn(entries[Decimals], -1, 255);
     const std::optional<qint64> timeUnit =
@@ -167,16 +178,43 @@ bool readColumn(const QCborValue &value, qint64 version, qint64 lastPosition, DS
     return true;
 }
 
-// Reads the table-wide entries of a map into source; false with why.
-bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
+// Reads the entries of a map of the version that say how a delimited
+// text's lines end and its cells are padded into source, of a file of no
+// more than `fields` fields; false where one is of the wrong kind or out
+// of range.
+bool readLineEntries(const QCborMap &map, qint64 fields, DSTableSource *source)
+{
+    const QCborValue ends = map.value(QLatin1String("line_ends"));
+    const QCborValue lineFields = map.value(QLatin1String("line_fields"));
+    const QCborValue padding = map.value(QLatin1String("padding"));
+    const std::optional<qint64> endsIn = integerIn(ends, 1, qint64(DSTableSource::LineEnds::Mixed));
+    const std::optional<qint64> fieldsIn = integerIn(lineFields, 1, fields);
+    const std::optional<qint64> paddingIn = integerIn(padding, 1, k_mostPadding);
+    if (!(ends.isUndefined() || endsIn) || !(lineFields.isUndefined() || fieldsIn)
+        || !(padding.isUndefined() || paddingIn))
+        return false;
+    source->lineEnds = DSTableSource::LineEnds(endsIn.value_or(0));
+    source->lineFields = fieldsIn.value_or(0);
+    source->padding = paddingIn.value_or(0);
+    return true;
+}
+
+// Reads the table-wide entries of a map of the version into source, of a
+// file of no more than `fields` fields; false with why.
+bool readTableEntries(const QCborMap &map, qint64 version, qint64 fields, DSTableSource *source, QString *why)
 {
     static const QStringList known = {QStringLiteral("v"),          QStringLiteral("path"),
                                       QStringLiteral("part"),       QStringLiteral("delimiter"),
                                       QStringLiteral("encoding"),   QStringLiteral("rows"),
-                                      QStringLiteral("header_row"), QStringLiteral("last_row"),
-                                      QStringLiteral("date1904"),   QStringLiteral("columns")};
+                                      QStringLiteral("header_row"), QStringLiteral("date1904"),
+                                      QStringLiteral("columns")};
+    static const QStringList sinceVersion4 = {QStringLiteral("last_row"),  QStringLiteral("short_header"),
+                                              QStringLiteral("line_ends"), QStringLiteral("line_fields"),
+                                              QStringLiteral("padding")};
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        if (!it.key().isString() || !known.contains(it.key().toString())) {
+        if (!it.key().isString()
+            || !(known.contains(it.key().toString())
+                 || (version >= k_lineEndsVersion && sinceVersion4.contains(it.key().toString())))) {
             *why = QStringLiteral("it holds an entry this version does not know");
             return false;
         }
@@ -193,11 +231,13 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     const std::optional<qint64> lastRow = integerIn(last, header.value_or(0) + 1, std::numeric_limits<int>::max());
     const std::optional<qint64> separator = integerIn(delimiter, 1, 127);
     const QCborValue date1904 = map.value(QLatin1String("date1904"));
+    const QCborValue shortHeader = map.value(QLatin1String("short_header"));
     if (!text("path", k_longestPath, &source->path) || !text("part", k_longestPart, &source->part)
         || !text("encoding", k_longestEncoding, &source->encoding)
         || !(delimiter.isUndefined() || separator) || !(map.value(QLatin1String("rows")).isUndefined() || rows)
         || !(map.value(QLatin1String("header_row")).isUndefined() || header) || !(last.isUndefined() || lastRow)
-        || !(date1904.isUndefined() || date1904.isBool())) {
+        || !(date1904.isUndefined() || date1904.isBool())
+        || !(shortHeader.isUndefined() || shortHeader.isBool()) || !readLineEntries(map, fields, source)) {
         *why = QStringLiteral("its file's entries are of the wrong kind or out of range");
         return false;
     }
@@ -212,6 +252,7 @@ bool readTableEntries(const QCborMap &map, DSTableSource *source, QString *why)
     source->dateSystem = date1904.isUndefined() ? DSTableSource::DateSystem::Unknown
                          : date1904.toBool()    ? DSTableSource::DateSystem::From1904
                                                 : DSTableSource::DateSystem::From1900;
+    source->shortHeader = shortHeader.toBool();
     return true;
 }
 
@@ -371,6 +412,14 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
         map.insert(QLatin1String("last_row"), lastRecordRow);
     if (dateSystem != DateSystem::Unknown)
         map.insert(QLatin1String("date1904"), dateSystem == DateSystem::From1904);
+    if (shortHeader)
+        map.insert(QLatin1String("short_header"), true);
+    if (lineEnds != LineEnds::LineFeeds)
+        map.insert(QLatin1String("line_ends"), int(lineEnds));
+    if (lineFields != 0)
+        map.insert(QLatin1String("line_fields"), lineFields);
+    if (padding != 0)
+        map.insert(QLatin1String("padding"), padding);
     QCborArray stored;
     for (const DSSourceColumn &c : columns)
         stored.append(storedColumn(c, c.column ? keyOf(c.column) : QCborValue(nullptr)));
@@ -409,7 +458,7 @@ DSTableSource DSTableSource::fromStored(const QByteArray &bytes, qsizetype table
         return DSTableSource::notKnown(QStringLiteral("it is of version %1, which this version of Ostrel does not read")
                            .arg(version.toInteger()));
     DSTableSource source;
-    if (!readTableEntries(map, &source, &why))
+    if (!readTableEntries(map, version.toInteger(), lastPosition + 1, &source, &why))
         return DSTableSource::notKnown(why);
     if (!map.value(QLatin1String("columns")).isArray())
         return DSTableSource::notKnown(QStringLiteral("it lists no columns"));

@@ -71,8 +71,23 @@ struct DSSourceColumn
         // read as missing: a word, a date among numbers, "1.5D3" (which
         // another package may read as a number). A record stored before
         // records kept these two forms says both of its number columns.
-        // The last form: a stored record with a bit past it is damaged.
         Strays = 4096,
+        // A delimited text's cell written with blanks or tabs around it,
+        // outside its quotes (" PA", "PA ,", ' "PA"'), which the importer
+        // drops: a reader that keeps them holds them in the cell, and
+        // needs their room (DSTableSource::padding) to read the rest.
+        Padded = 8192,
+        // A delimited text's quoted cell written after blanks or tabs
+        // (' "PA"'): a reader that takes a quote for one only as a field's
+        // first byte reads it as written, its quotes and the quotes
+        // doubled within it kept.
+        LateQuotes = 16384,
+        // A delimited text's quoted cell whose field such a reader ends
+        // elsewhere, reading the record's later cells into other fields: one
+        // with blanks or tabs after its closing quote ('"PA" ,'), or one
+        // after blanks or tabs that holds the delimiter or a line end.
+        // The last form: a stored record with a bit past it is damaged.
+        SplitQuotes = 32768,
     };
     // What a column of an R object holds besides the object's own values.
     enum class Role : char { Values, RowNames, SeriesTimes, SeriesIndex };
@@ -127,6 +142,13 @@ struct DSTableSource
     // 1900 date system) or 1904-01-01. Unknown for another kind of file,
     // and for a workbook's record stored before records kept it.
     enum class DateSystem : char { Unknown, From1900, From1904 };
+    // What ends a delimited text's lines outside quotes: line feeds (alone
+    // or after carriage returns, or no line end at all), carriage returns
+    // alone (older Mac programs' files), or both, some lines ending in a
+    // carriage return alone and some in a line feed. LineFeeds for
+    // another kind of file, and for a record stored before records kept
+    // it.
+    enum class LineEnds : char { LineFeeds, CarriageReturns, Mixed };
 
     QString path;     // absolute, local
     QString part;     // sheet, database table or R object; empty for a file of one table
@@ -140,6 +162,24 @@ struct DSTableSource
     // before records kept it.
     qint64 lastRecordRow = -1;
     DateSystem dateSystem = DateSystem::Unknown;
+    // Delimited text whose header is one name short of every record (R's
+    // row names before each record's fields): the header names the fields
+    // from the second on, and the first, which a package reading the
+    // header may take for the rows' names, is a column of no name.
+    bool shortHeader = false;
+    LineEnds lineEnds = LineEnds::LineFeeds;
+    // Of a delimited text whose lines end in carriage returns alone: the
+    // fields of every one of its lines, its header's among them, where they
+    // all hold as many, none is blank and the last does not end in a
+    // delimiter (a reader that takes the whole file for one line of fields
+    // then reads each line's from the header's count); else 0.
+    qint64 lineFields = 0;
+    // Of a delimited text: the most bytes a cell is written in before its
+    // text's end beyond the text itself, where a reader may take them for
+    // the cell's (DSSourceColumn::Padded, LateQuotes): the blanks and tabs
+    // before it, and a quoted cell's quotes after them, its own and those
+    // doubled within it. 0 for none, and for another kind of file.
+    qint64 padding = 0;
     // The columns read, in the file's order; what the importer did not
     // describe is completed from the table (complete()).
     std::vector<DSSourceColumn> columns;
@@ -164,19 +204,25 @@ struct DSTableSource
     // The stored form, a CBOR map of version 4 (a later build that changes
     // it writes another version, which this one reads as damaged rather
     // than guess): "v" 4, then "path", "part", "delimiter", "encoding",
-    // "rows", "header_row" and "last_row" (below the header's) where they
-    // differ from their defaults, "date1904" (true or false) where the
-    // date system is known, and "columns", an array of one array per
-    // column: its key, position, name, kind, forms, missing words, role,
-    // decimals, whether it was edited and its time unit. Version 1, which
-    // kept no date system nor time unit, reads as ever; so do version 3,
-    // which kept no sheet's last record row, and version 2, whose number
-    // columns did not say whether they held Spellings or Strays (read as
-    // though they held both), nor its workbook columns of dates or times
-    // of day what their number cells held missing were, nor whether a time
-    // of day kept a date-time's: one that held any missing reads as though
-    // they were times without a day among dates (ClockNumbers), days among
-    // times of day and times of day kept of date-times (DatedNumbers and
+    // "rows", "header_row" and "last_row" (below the header's), "line_ends"
+    // (1 carriage returns alone, 2 both), "line_fields" and "padding" where
+    // they differ from their defaults, "date1904" (true or false) where the
+    // date system is known, "short_header" (true) where the header is one
+    // name short, and "columns", an array of one array per column: its
+    // key, position, name, kind, forms, missing words, role, decimals,
+    // whether it was edited and its time unit. Version 3, which kept
+    // neither a sheet's last record row, a short header, the line ends,
+    // their fields nor the padding and no form past Strays, reads as ever
+    // (a file read then with lines ending in carriage returns, or blanks
+    // around its cells, reads as one of line feeds without them; none was
+    // read with a short header). Version 1, which kept no date system nor
+    // time unit, reads as ever; so does version 2, whose number columns did
+    // not say whether they held Spellings or Strays (read as though they
+    // held both), nor its workbook columns of dates or times of day what
+    // their number cells held missing were, nor whether a time of day kept
+    // a date-time's: one that held any missing reads as though they were
+    // times without a day among dates (ClockNumbers), days among times of
+    // day and times of day kept of date-times (DatedNumbers and
     // ClockNumbers). keyOf gives a column's key from its serial: the number
     // of the table's column in its store, or that column's identity in an
     // encoded object graph; null for a column no longer in the table.

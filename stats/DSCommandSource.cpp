@@ -150,9 +150,8 @@ QStringList DSCommandSource::unwritableNames(qint64 syntax) const
     const Reader kind = reader();
     const bool packageFile =
         kind == Reader::Sav || kind == Reader::Por || kind == Reader::Dta || kind == Reader::SasData;
-    const bool sheet = kind == Reader::Workbook || kind == Reader::OldWorkbook;
     QStringList unwritable;
-    if (!readsSource(syntax) || syntax == ds_syntax_r || !(packageFile || (sheet && syntax == ds_syntax_sas)))
+    if (!readsSource(syntax) || syntax == ds_syntax_r || !packageFile)
         return unwritable;
     for (const Field &field : m_fields)
         if (field.column >= 0 && ds_command_source_name(field.read.name, syntax).isNull())
@@ -250,7 +249,48 @@ DSCommandSource::Kind DSCommandSource::fieldKind(const Field &field) const
 
 bool DSCommandSource::readsPlainNumbers(const Field &field) const
 {
-    return field.read.kind == DSSourceColumn::Kind::Number && !(field.read.forms & ~unsigned(DSSourceColumn::Infinity));
+    return field.read.kind == DSSourceColumn::Kind::Number &&
+           !(field.read.forms & ~unsigned(DSSourceColumn::Infinity | DSSourceColumn::Padded));
+}
+
+bool DSCommandSource::readsLinesAsFields() const
+{
+    const QList<const Field *> byPosition = fieldsByPosition();
+    return m_source.lineEnds == DSTableSource::LineEnds::CarriageReturns && m_source.lineFields > 0 &&
+           m_source.lineFields >= byPosition.size();
+}
+
+qint64 DSCommandSource::paddedTextBytes(const Field &field) const
+{
+    const bool padded = field.read.forms & (DSSourceColumn::Padded | DSSourceColumn::LateQuotes);
+    return textBytes(field) + (padded ? m_source.padding : 0);
+}
+
+QStringList DSCommandSource::paddedTextColumnsWithEdgeBlanks() const
+{
+    QStringList columns;
+    for (const Field &field : m_fields) {
+        if (!(field.read.forms & DSSourceColumn::Padded))
+            continue;
+        const QList<const char *> texts = textsOf(field);
+        if (std::any_of(texts.begin(), texts.end(), [](const char *text) {
+                const size_t n = std::strlen(text);
+                return n > 0 && (std::strchr(" \t", text[0]) || std::strchr(" \t", text[n - 1]));
+            }))
+            columns << m_columns[field.column].name;
+    }
+    return columns;
+}
+
+QStringList DSCommandSource::columnsWithLateQuotes() const
+{
+    QStringList columns;
+    for (const Field &field : m_fields)
+        if (field.column >= 0 && ((field.read.forms & DSSourceColumn::SplitQuotes) ||
+                                  ((field.read.forms & DSSourceColumn::LateQuotes) &&
+                                   field.read.kind != DSSourceColumn::Kind::Text)))
+            columns << m_columns[field.column].name;
+    return columns;
 }
 
 qint64 DSCommandSource::valueTextBytes(const Field &field) const
@@ -341,4 +381,16 @@ QString DSCommandSource::sheetColumn(qsizetype i)
     for (++i; i > 0; i = (i - 1) / 26)
         letters.prepend(QChar(char16_t(u'A' + (i - 1) % 26)));
     return letters;
+}
+
+qint64 DSCommandSource::sheetLastRow() const
+{
+    return m_source.lastRecordRow > m_source.headerRow ? m_source.lastRecordRow : m_source.headerRow + m_source.rows;
+}
+
+QString DSCommandSource::sheetRange() const
+{
+    return QStringLiteral("A%1:%2%3")
+        .arg(QString::number(m_source.headerRow + 2),
+             sheetColumn(std::max<qsizetype>(fieldsByPosition().size(), 1) - 1), QString::number(sheetLastRow() + 1));
 }

@@ -76,11 +76,11 @@ public:
     bool readsSource(qint64 syntax) const;
 
     // The file's names of the fields of the table's columns that the
-    // syntax's read lines write to reach them (a package's file, and SAS's
-    // sheets, are read under their own names, which take ours where they
-    // differ) but that the syntax cannot write (ds_command_source_name), in
-    // the file's order: a received document's record may name a field
-    // anyhow. None where the syntax reads the fields by their places.
+    // syntax's read lines write to reach them (a package's file is read
+    // under its own names, which take ours where they differ) but that the
+    // syntax cannot write (ds_command_source_name), in the file's order: a
+    // received document's record may name a field anyhow. None where the
+    // syntax reads the fields by their places (a delimited file, a sheet).
     QStringList unwritableNames(qint64 syntax) const;
 
     // The columns' names in the syntax, unique among them (ds_command_names).
@@ -108,10 +108,11 @@ public:
     Kind fieldKind(const Field &field) const;
     // Whether a number field's cells are each blank, a word read as missing
     // or an infinity (which every package's number format reads as
-    // missing), or a plain decimal that it reads as the importer did: no
-    // other form (DSSourceColumn::Form) among them, nor a stray. A reader
-    // reads such a field by its number format; any other number field as
-    // its text, which it then makes its values.
+    // missing), or a plain decimal that it reads as the importer did, with
+    // blanks or tabs around it or not: no other form (DSSourceColumn::Form)
+    // among them, nor a stray. A reader reads such a field by its number
+    // format; any other number field as its text, which it then makes its
+    // values.
     bool readsPlainNumbers(const Field &field) const;
     // The bytes a reader reads a field's cells in where it reads them as
     // text and makes them its values. A number field with cells written in
@@ -120,6 +121,27 @@ public:
     // field: 64, which its numbers, dates and times fit in (a cell of more
     // is none).
     qint64 valueTextBytes(const Field &field) const;
+    // Whether a reader that takes the whole file for one line of fields
+    // reads each of its lines as a record: its lines end in carriage
+    // returns alone, and each holds as many fields
+    // (DSTableSource::lineFields), the fields read among them.
+    bool readsLinesAsFields() const;
+    // The bytes a text field's cells take in the file before their texts'
+    // ends (its widest text's and, for a field written with blanks or tabs
+    // around its cells, their room: DSTableSource::padding), for a reader
+    // that keeps them in the cell before it cuts them.
+    qint64 paddedTextBytes(const Field &field) const;
+    // The window's names of the text columns of fields written with
+    // blanks or tabs around their cells (DSSourceColumn::Padded) whose
+    // texts begin or end in one, which their quotes kept: a reader that
+    // keeps the blanks around cells, and then cuts them, cannot tell
+    // them apart. Walks the columns' indexes.
+    QStringList paddedTextColumnsWithEdgeBlanks() const;
+    // The window's names of the columns of fields whose quoted cells a
+    // reader that takes a quote for one only as a field's first byte
+    // splits (DSSourceColumn::SplitQuotes), or reads as their texts where
+    // they are values (LateQuotes in a field of values).
+    QStringList columnsWithLateQuotes() const;
     // The fields by their place in the file (0-based), none where the file
     // has a column the importer did not take (null there).
     QList<const Field *> fieldsByPosition() const;
@@ -143,6 +165,14 @@ public:
 
     // The spreadsheet's letters of column i from 0: A ... Z, AA ...
     static QString sheetColumn(qsizetype i);
+    // The sheet's row (from 0) of the last record a text reads: the
+    // record's (rows that hold no value may lie among the records); for a
+    // record of an older version, which did not keep it, the row as many
+    // rows below the header as the table has records.
+    qint64 sheetLastRow() const;
+    // The cells of a sheet a text reads, "A3:R27": from column A of the
+    // row under the header to the last field's column of sheetLastRow().
+    QString sheetRange() const;
 
 private:
     DSCommandSource() = default;

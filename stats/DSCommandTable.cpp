@@ -280,7 +280,7 @@ QString DSCommandTable::unreadableLines(const DSCommandSource &read, qint64 synt
                                   quotedList(unwritable), file,
                                   unwritable.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")),
                          syntax);
-    if (sheet && syntax == ds_syntax_spss && read.source().lastRecordRow < 0)
+    if (sheet && (syntax == ds_syntax_spss || syntax == ds_syntax_sas) && read.source().lastRecordRow < 0)
         lines += comment(QStringLiteral("The record of how this table was read, kept by an older version, does not say "
                                         "in which row of the sheet \"%1\" its last record stands: what follows reads "
                                         "as many rows below the header as the table has records, and leaves out the "
@@ -295,6 +295,22 @@ QString DSCommandTable::unreadableLines(const DSCommandSource &read, qint64 synt
                                         "what follows reads other texts and prints other numbers")
                              .arg(file),
                          syntax);
+    lines += lineEndLines(read, syntax);
+    if (syntax == ds_syntax_r)
+        return lines;
+    if (const QStringList blanks = read.paddedTextColumnsWithEdgeBlanks(); !blanks.isEmpty())
+        lines += comment(QStringLiteral("%1 cannot tell the blanks or tabs that quoted texts of \"%2\" begin or end "
+                                        "with (in %3), which the window keeps, from those written around other "
+                                        "cells, which it drops: what follows drops both, and reads other texts")
+                             .arg(packageName(syntax), file, quotedList(blanks)),
+                         syntax);
+    if (syntax == ds_syntax_spss)
+        if (const QStringList late = read.columnsWithLateQuotes(); !late.isEmpty())
+            lines += comment(QStringLiteral("SPSS takes a quote for one only as a field's first byte, where cells of "
+                                            "\"%1\" (in %2) are quoted after blanks, or hold blanks after their "
+                                            "closing quote: what follows reads other cells and prints other numbers")
+                                 .arg(file, quotedList(late)),
+                             syntax);
     if (syntax != ds_syntax_spss && syntax != ds_syntax_sas)
         return lines;
     if (const QStringList broken = read.textColumnsWithLineBreaks(); !broken.isEmpty())
@@ -304,6 +320,39 @@ QString DSCommandTable::unreadableLines(const DSCommandSource &read, qint64 synt
                                   broken.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold")),
                          syntax);
     return lines;
+}
+
+QString DSCommandTable::lineEndLines(const DSCommandSource &read, qint64 syntax) const
+{
+    const QString file = read.fileName();
+    switch (read.source().lineEnds) {
+    case DSTableSource::LineEnds::LineFeeds:
+        return QString();
+    case DSTableSource::LineEnds::CarriageReturns:
+        if (syntax == ds_syntax_spss && !read.readsLinesAsFields())
+            return comment(QStringLiteral("SPSS ends no line at a carriage return alone, as the lines of \"%1\" end: "
+                                          "it reads such a file only where every line holds as many fields as its "
+                                          "header, and none is blank, which is not so here; save it with its lines "
+                                          "ending in line feeds to run what follows")
+                               .arg(file),
+                           syntax);
+        break;
+    case DSTableSource::LineEnds::Mixed:
+        if (syntax == ds_syntax_spss || syntax == ds_syntax_sas)
+            return comment(QStringLiteral("%1 ends lines at one kind of line end, where some lines of \"%2\" end in "
+                                          "carriage returns alone and others in line feeds: save it with its lines "
+                                          "ending in line feeds to run what follows")
+                               .arg(packageName(syntax), file),
+                           syntax);
+        break;
+    }
+    if (syntax == ds_syntax_stata && (read.controlsInTexts() & (quint32(1) << '\r')))
+        return comment(QStringLiteral("What follows makes every carriage return of \"%1\" a line feed, for Stata to "
+                                      "end its lines there, those of its quoted texts among them: it reads other "
+                                      "texts and prints other numbers")
+                           .arg(file),
+                       syntax);
+    return QString();
 }
 
 // A file of the table's columns as comma-separated values, which every

@@ -90,9 +90,19 @@ private:
     // they read under it; the quoted cells of more than one line of a
     // delimited file, which SPSS and SAS read as rows of their own; the
     // carriage returns in them, where R has no stand-in for them; the row
-    // of a sheet's last record, which SPSS reads to, where an older record
-    // does not say it.
+    // of a sheet's last record, which SPSS and SAS read to, where an older
+    // record does not say it; lines that end otherwise than in line feeds
+    // (lineEndLines); blanks around cells a package cannot tell from those
+    // their quotes keep; quoted cells SPSS reads otherwise, where blanks
+    // stand around their quotes.
     QString unreadableLines(const DSCommandSource &read, qint64 syntax) const;
+    // The first lines on the line ends of a delimited file that the
+    // package does not end its lines at as the importer did: carriage
+    // returns alone, which SPSS reads only in a file of lines of its
+    // header's fields, and lines ending in both, which SPSS and SAS read
+    // by one kind; Stata's copy of the file's lines ending in line feeds,
+    // whose quoted texts' carriage returns are made line feeds too.
+    QString lineEndLines(const DSCommandSource &read, qint64 syntax) const;
     // The file of the table's columns the user saves for a package that
     // has no reader for the source; the line that says how, in *lines.
     DSCommandSource savedColumns(qint64 syntax, QString *lines) const;

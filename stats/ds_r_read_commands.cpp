@@ -9,6 +9,7 @@
 
 #include "model/DSTableSource.h"
 #include "model/ds_time_units.h"
+#include "model/util/ds_parse.h"
 
 #include <QHash>
 #include <QList>
@@ -102,23 +103,35 @@ const char *const k_rClock =
     "  y\n"
     "}\n";
 
+// The line of when() that puts a two-digit year y of an "M/D/Y" date in the
+// century up to k_ds_last_two_digit_year, as the importer does.
+QString rTwoDigitYears()
+{
+    const int last = k_ds_last_two_digit_year, century = last / 100 * 100;
+    return QStringLiteral("  y <- ifelse(!iso & nchar(p(7)) == 2, ifelse(y <= %1, %2L, %3L) + y, y)\n")
+        .arg(last % 100)
+        .arg(century)
+        .arg(century - 100);
+}
+
 // A date, alone or with its time ("T" or blanks between), "Y-M-D" or
 // "M/D/Y", read whole as ds_scan_date reads it: a year 1000-2999, or two
-// digits 00-25 in 2000-2025 and 26-99 in 1926-1999; a time as clock()
+// digits in the century up to k_ds_last_two_digit_year; a time as clock()
 // reads it; a zone after an ISO date's 24-hour time ("Z", "+01:00",
 // "-0530") taken off to reach GMT. Any other text is NA: a day its month
 // does not have ("2023-02-29"), "1:05PM", "24:00", a time with more after
 // it (strptime would read "2024-01-01 12:60" as the day and
-// "1:05:30.5 PM" as 01:05).
-const char *const k_rWhen =
+// "1:05:30.5 PM" as 01:05). Its lines up to its two-digit years, which
+// rTwoDigitYears() reads, then k_rWhenTail.
+const char *const k_rWhenHead =
     "when <- function(x) {\n"
     "  r <- \"^(([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})|([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}|[0-9]{2}))(T| +)?(.*)$\"\n"
     "  z <- \"^(.*[0-9])(Z|([+-])([0-9]{2})(:?([0-9]{2}))?)$\"\n"
     "  k <- which(grepl(r, x))\n"
     "  p <- function(i) sub(r, paste0(\"\\\\\", i), x[k])\n"
     "  iso <- p(2) != \"\"\n"
-    "  y <- as.integer(ifelse(iso, p(2), p(7)))\n"
-    "  y <- ifelse(!iso & nchar(p(7)) == 2, ifelse(y <= 25, 2000L, 1900L) + y, y)\n"
+    "  y <- as.integer(ifelse(iso, p(2), p(7)))\n";
+const char *const k_rWhenTail =
     "  day <- as.Date(sprintf(\"%04d-%s-%s\", y, ifelse(iso, p(3), p(5)), ifelse(iso, p(4), p(6))), format = \"%Y-%m-%d\")\n"
     "  sep <- p(8)\n"
     "  rest <- p(9)\n"
@@ -465,7 +478,8 @@ QString rTimeReaders(bool dates, bool clocks)
 {
     if (!dates && !clocks)
         return QString();
-    return QLatin1String(k_rClock) + (dates ? QLatin1String(k_rWhen) : QLatin1String());
+    return QLatin1String(k_rClock)
+           + (dates ? QLatin1String(k_rWhenHead) + rTwoDigitYears() + QLatin1String(k_rWhenTail) : QString());
 }
 
 // "df[c(2, 5)] <- lapply(df[c(2, 5)], f)" for the 1-based columns of df.
@@ -586,11 +600,17 @@ QString rReadCsv(const DSCommandSource &source, const QString &file, QString opt
 
 // Every field read as text, then each column of values read as the
 // importer read its cells; the columns renamed in the window take their
-// names.
+// names. Of a file whose header is one name short of every record,
+// read.csv takes each record's first field for the row's name (and stops
+// where one repeats or is missing): row.names = NULL keeps it a column
+// ("row.names", which takes the window's name), so that every field stands
+// at its place.
 QString rDelimited(const DSCommandSource &source, const QString &file)
 {
     QString options = QStringLiteral("check.names = FALSE, colClasses = \"character\", strip.white = TRUE, "
                                      "na.strings = c(\"NA\", \"\")");
+    if (source.source().shortHeader)
+        options += QStringLiteral(", row.names = NULL");
     if (source.source().delimiter == '\t')
         options += QStringLiteral(", sep = \"\\t\"");
     else if (source.source().delimiter && source.source().delimiter != ',')

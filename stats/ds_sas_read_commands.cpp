@@ -1,5 +1,6 @@
 #include "stats/ds_sas_read_commands.h"
 
+#include "model/util/ds_parse.h"
 #include "stats/DSCommandSource.h"
 #include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
@@ -29,7 +30,7 @@ QString sasInput(const DSCommandSource &source, const DSCommandSource::Field &fi
         return QStringLiteral("%1 :$%2.").arg(s).arg(source.valueTextBytes(field));
     switch (source.fieldKind(field)) {
     case DSCommandSource::Kind::Text:
-        return QStringLiteral("%1 :$%2.").arg(name).arg(source.textBytes(field));
+        return QStringLiteral("%1 :$%2.").arg(name).arg(std::min<qint64>(source.paddedTextBytes(field), 32767));
     case DSCommandSource::Kind::Date:
         return QStringLiteral("%1 ?? :anydtdte32.").arg(name);
     case DSCommandSource::Kind::DateTime:
@@ -39,17 +40,19 @@ QString sasInput(const DSCommandSource &source, const DSCommandSource::Field &fi
     case DSCommandSource::Kind::Number:
         break;
     }
-    const QString informat = forms & DSSourceColumn::DecimalComma                ? QStringLiteral("commax32.")
-                             : forms & DSSourceColumn::Percent                   ? QStringLiteral("percent32.")
-                             : forms & ~unsigned(DSSourceColumn::Infinity) ? QStringLiteral("comma32.")
-                                                                                 : QStringLiteral("best32.");
+    const unsigned plain = DSSourceColumn::Infinity | DSSourceColumn::Padded;
+    const QString informat = forms & DSSourceColumn::DecimalComma ? QStringLiteral("commax32.")
+                             : forms & DSSourceColumn::Percent    ? QStringLiteral("percent32.")
+                             : forms & ~plain                     ? QStringLiteral("comma32.")
+                                                                  : QStringLiteral("best32.");
     return QStringLiteral("%1 ?? :%2").arg(name, informat);
 }
 
-// A template of sasNumbers' statements, its own names' "_dsnum_" made own.
-QString ownLiteral(const QString &own, QString text)
+// A template of statements, its own names' prefix (sasNumbers' "_dsnum_")
+// made own.
+QString ownLiteral(const QString &own, QString text, QLatin1String prefix = QLatin1String("_dsnum_"))
 {
-    return text.replace(QLatin1String("_dsnum_"), own);
+    return text.replace(prefix, own);
 }
 
 // The statements that set _dsnum_v to the double nearest the number of
@@ -278,6 +281,13 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                                      "  else %2 = input(%1, ?? time20.);\n")
                           .arg(s, name);
     }
+    // The $w. informat cuts the blanks before a cell, not its tabs: the
+    // importer dropped both around a cell, outside its quotes.
+    for (const DSCommandSource::Field &field : source.fields())
+        if (field.column >= 0 && field.read.kind == DSSourceColumn::Kind::Text &&
+            (field.read.forms & DSSourceColumn::Padded))
+            statements << QStringLiteral("  %1 = prxchange('s/^[ \\t]+|[ \\t]+$//', -1, %1);\n")
+                              .arg(source.fieldName(field, ds_syntax_sas));
     // Blank texts are missing in SAS; so are the words the importer read as
     // missing in a text column (R's NA).
     for (const auto &[words, columns] : source.textMissingWords(ds_syntax_sas))
@@ -287,18 +297,22 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
                     statements << QStringLiteral("  if %1 = %2 then %1 = '';\n").arg(column, sasLiteral(word));
     const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
     const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("utf-8") : source.source().encoding;
-    // A two-digit year as the importer reads one (ds_scan_date): 00-25 in
-    // 2000-2025, 26-99 in 1926-1999.
+    // A two-digit year as the importer reads one (ds_scan_date): in the
+    // century up to k_ds_last_two_digit_year, whose first year is SAS's
+    // yearcutoff.
     const bool dates = std::any_of(source.fields().begin(), source.fields().end(), [](const DSCommandSource::Field &f) {
         return f.column >= 0 && f.read.kind == DSSourceColumn::Kind::Time;
     });
-    QString text = dates ? QStringLiteral("options yearcutoff=1926;\n") : QString();
-    text += QStringLiteral("data %1;\n  infile %2 dsd%3 firstobs=2 truncover encoding=%4;\n  input %5;\n")
+    QString text = dates ? QStringLiteral("options yearcutoff=%1;\n").arg(k_ds_last_two_digit_year - 99) : QString();
+    // Lines that end in carriage returns alone: TERMSTR=CR.
+    const QString lineEnds =
+        source.source().lineEnds == DSTableSource::LineEnds::CarriageReturns ? QStringLiteral(" termstr=cr") : QString();
+    text += QStringLiteral("data %1;\n  infile %2 dsd%3%4 firstobs=2 truncover encoding=%5;\n  input %6;\n")
                        .arg(data, file,
                             delimiter == '\t'   ? QStringLiteral(" dlm='09'x")
                             : delimiter != ','  ? QStringLiteral(" dlm=%1").arg(sasLiteral(QString(QLatin1Char(delimiter))))
                                                 : QString(),
-                            sasLiteral(encoding), inputs.join(u' '));
+                            lineEnds, sasLiteral(encoding), inputs.join(u' '));
     text += sasNumbers(numbers, texts, commas, bytes,
                        source.ownName(QStringLiteral("_dsnum_"), ds_syntax_sas, true)) +
             statements.join(QString());
@@ -307,38 +321,141 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
     return text + QStringLiteral("run;\n\n");
 }
 
-// A sheet's column of times of day comes in as date-times (or times): a
-// data step keeps their times of day, as the importer does (a cell that
-// holds a date too keeps its time alone). Nothing without such a column;
-// nothing for one whose name SAS cannot write (the first line says so).
-QString sasSheetClocks(const DSCommandSource &source, const QString &data)
+// The step that gives the variables of the data set data, a sheet's
+// columns read without their names, the names the texts give them, each by
+// its place whatever name SAS gave it: it has a step run after it that
+// renames each variable by its number (VARNAME), and drops each of a
+// column the window does not show. The columns of no cell, of which the
+// importer took no field (a blank or a header alone), stand in the range:
+// where PROC IMPORT made no variable of them, the variables are the
+// others' (`held`). The log says so where it made another number of
+// variables.
+QString sasNamesByPlace(const DSCommandSource &source, const QString &data)
 {
-    QString statements;
-    for (const DSCommandSource::Field &field : source.fields())
-        if (const QString x = ds_command_source_name(field.read.name, ds_syntax_sas);
-            field.column >= 0 && field.read.kind == DSSourceColumn::Kind::TimeOfDay && !x.isNull()) {
-            statements += QStringLiteral("  %1 = %1 - 86400 * floor(%1 / 86400);\n  format %1 time8.;\n").arg(x);
-        }
-    return statements.isEmpty() ? QString() : QStringLiteral("data %1;\n  set %1;\n%2run;\n\n").arg(data, statements);
+    const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
+    if (byPosition.isEmpty())
+        return QString();
+    QStringList every, held;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const QString name = byPosition[p] && byPosition[p]->column >= 0 ? source.nameAt(p, ds_syntax_sas) : QString();
+        every << sasLiteral(name);
+        if (byPosition[p])
+            held << every.last();
+    }
+    const bool gaps = held.size() < every.size();
+    const auto array = [](const char *name, const QStringList &names) {
+        return QStringLiteral("  array %1{%2} $32 _temporary_ (%3);\n")
+            .arg(QLatin1String(name), QString::number(names.size()), names.join(u' '));
+    };
+    return QStringLiteral("data _null_;\n") + array("every", every) + (gaps ? array("held", held) : QString()) +
+           QStringLiteral("  length name $32;\n"
+                          "  dsid = open(%1);\n"
+                          "  n = attrn(dsid, 'nvars');\n"
+                          "  if n ne dim(every)%2 then\n"
+                          "    putlog 'ERROR: PROC IMPORT made another number of variables than the range has "
+                          "columns.';\n"
+                          "  call execute('data %3; set %3;');\n"
+                          "  do i = 1 to n;\n"
+                          "    name = '';\n"
+                          "%4"
+                          "    if name = '' then call execute(catx(' ', 'drop', nliteral(varname(dsid, i)), ';'));\n"
+                          "    else call execute(catx(' ', 'rename', cats(nliteral(varname(dsid, i)), '=', name, "
+                          "';')));\n"
+                          "  end;\n"
+                          "  call execute('run;');\n"
+                          "  rc = close(dsid);\n"
+                          "run;\n\n")
+               .arg(sasLiteral(data), gaps ? QStringLiteral(" and n ne dim(held)") : QString(), data,
+                    gaps ? QStringLiteral("    if n = dim(every) then name = every{i};\n"
+                                          "    else if i <= dim(held) then name = held{i};\n")
+                         : QStringLiteral("    if i <= dim(every) then name = every{i};\n"));
 }
 
-// A sheet or a package's file under its own names (validvarname=any).
+// The statements that leave out the observations of a sheet whose
+// variables `kept` are all missing (an empty text too), as the importer
+// read no record of a row that holds no cell: where that leaves the
+// importer's count of records (`records`; always where the record does
+// not say), for it read a record of a row of error cells or spaces. The
+// data set is read twice, the first time to count. Its own variables start
+// with `own`, which no column's name starts with.
+QString sasSheetRecords(const QStringList &kept, qint64 records, const QString &own)
+{
+    const QString none = QStringLiteral("cmiss(of %1) = %2").arg(kept.join(u' '), QString::number(kept.size()));
+    const QLatin1String prefix("_dsrow_");
+    return ownLiteral(own,
+                      QStringLiteral("  _dsrow_none = %1;\n"
+                                     "  if _dsrow_first then do;\n"
+                                     "    _dsrow_rows + 1;\n"
+                                     "    _dsrow_blank + _dsrow_none;\n"
+                                     "    delete;\n"
+                                     "  end;\n"
+                                     "  if _dsrow_none%2 then delete;\n"
+                                     "  drop _dsrow_:;\n"),
+                      prefix)
+        .arg(none, records < 0 ? QString()
+                               : ownLiteral(own, QStringLiteral(" and _dsrow_rows - _dsrow_blank = %1"), prefix)
+                                     .arg(QString::number(records)));
+}
+
+// The step after the names: leaves out the rows that hold no cell where
+// the range holds more rows than the importer read records
+// (sasSheetRecords), as PROC IMPORT may read an observation of such a
+// row; and keeps the times of day of a column of times of day, which comes
+// in as date-times (or times), as the importer does (a cell that holds a
+// date too keeps its time alone). None where there is nothing to do.
+QString sasSheetCells(const DSCommandSource &source, const QString &data)
+{
+    QStringList kept;
+    QString clocks;
+    for (const DSCommandSource::Field *field : source.fieldsByPosition()) {
+        if (!field || field->column < 0)
+            continue;
+        kept << source.fieldName(*field, ds_syntax_sas);
+        if (field->read.kind == DSSourceColumn::Kind::TimeOfDay)
+            clocks += QStringLiteral("  %1 = %1 - 86400 * floor(%1 / 86400);\n  format %1 time8.;\n").arg(kept.last());
+    }
+    const DSTableSource &read = source.source();
+    const bool blankRows = !kept.isEmpty() && (read.rows < 0 || source.sheetLastRow() - read.headerRow > read.rows);
+    if (!blankRows && clocks.isEmpty())
+        return QString();
+    const QLatin1String prefix("_dsrow_");
+    const QString own = source.ownName(prefix, ds_syntax_sas, true);
+    const QString set = blankRows ? ownLiteral(own, QStringLiteral("  set %1(in=_dsrow_first) %1;\n"), prefix)
+                                            .arg(data) +
+                                        sasSheetRecords(kept, read.rows, own)
+                                  : QStringLiteral("  set %1;\n").arg(data);
+    return QStringLiteral("data %1;\n").arg(data) + set + clocks + QStringLiteral("run;\n\n");
+}
+
+// A sheet's rows below its header to its last record's
+// (DSCommandSource::sheetRange), read without names: what SAS names a
+// column by its header cell under GETNAMES=YES (a name repeated, a blank,
+// a date, a number) is neither the texts' name nor all told by its
+// manual, and a title above the header would be read as names. Each
+// column then takes the texts' name by its place (sasNamesByPlace).
+QString sasWorkbook(const DSCommandSource &source, const QString &file, const QString &data)
+{
+    const QString dbms = source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx")
+                                                                               : QStringLiteral("xls");
+    return QStringLiteral("options validvarname=any;\n"
+                          "proc import datafile=%1 out=%2 dbms=%3 replace;\n"
+                          "  range=%4;\n"
+                          "  getnames=no;\n"
+                          "run;\n\n")
+               .arg(file, data, dbms, sasLiteral(source.source().part + u'$' + source.sheetRange())) +
+           sasNamesByPlace(source, data) + sasSheetCells(source, data);
+}
+
+// A package's file under its own names (validvarname=any), which the
+// preamble's filter lines rename (ds_sas_read_renames).
 QString sasPackageFile(const DSCommandSource &source, const QString &file, const QString &data)
 {
     const DSCommandSource::Reader kind = source.reader();
     QString text = QStringLiteral("options validvarname=any;\n");
     if (kind == DSCommandSource::Reader::SasData)
         return text + QStringLiteral("data %1;\n  set %2;\nrun;\n\n").arg(data, file);
-    const bool sheet = kind == DSCommandSource::Reader::Workbook || kind == DSCommandSource::Reader::OldWorkbook;
-    const QString dbms = kind == DSCommandSource::Reader::Workbook      ? QStringLiteral("xlsx")
-                         : kind == DSCommandSource::Reader::OldWorkbook ? QStringLiteral("xls")
-                         : kind == DSCommandSource::Reader::Sav         ? QStringLiteral("sav")
-                                                                        : QStringLiteral("dta");
-    text += QStringLiteral("proc import datafile=%1 out=%2 dbms=%3 replace;\n").arg(file, data, dbms);
-    if (sheet)
-        text += QStringLiteral("  sheet=%1;\n  getnames=yes;\n").arg(sasLiteral(source.source().part));
-    text += QStringLiteral("run;\n\n");
-    return sheet ? text + sasSheetClocks(source, data) : text;
+    const QString dbms = kind == DSCommandSource::Reader::Sav ? QStringLiteral("sav") : QStringLiteral("dta");
+    return text + QStringLiteral("proc import datafile=%1 out=%2 dbms=%3 replace;\nrun;\n\n").arg(file, data, dbms);
 }
 
 } // namespace
@@ -346,14 +463,23 @@ QString sasPackageFile(const DSCommandSource &source, const QString &file, const
 QString ds_sas_read_lines(const DSCommandSource &source, const QString &data)
 {
     const QString file = sasLiteral(source.fileName());
-    return source.reader() == DSCommandSource::Reader::Delimited ? sasDelimited(source, file, data)
-                                                                 : sasPackageFile(source, file, data);
+    switch (source.reader()) {
+    case DSCommandSource::Reader::Delimited:
+        return sasDelimited(source, file, data);
+    case DSCommandSource::Reader::Workbook:
+    case DSCommandSource::Reader::OldWorkbook:
+        return sasWorkbook(source, file, data);
+    default:
+        return sasPackageFile(source, file, data);
+    }
 }
 
 QStringList ds_sas_read_renames(const DSCommandSource &source)
 {
     QStringList renames;
-    if (source.reader() == DSCommandSource::Reader::Delimited || !source.readsSource(ds_syntax_sas))
+    const DSCommandSource::Reader kind = source.reader();
+    if (kind == DSCommandSource::Reader::Delimited || kind == DSCommandSource::Reader::Workbook ||
+        kind == DSCommandSource::Reader::OldWorkbook || !source.readsSource(ds_syntax_sas))
         return renames;
     for (const DSCommandSource::Field &field : source.fields())
         if (const QString theirs = ds_command_source_name(field.read.name, ds_syntax_sas);

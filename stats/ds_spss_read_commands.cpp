@@ -1,6 +1,7 @@
 #include "stats/ds_spss_read_commands.h"
 
 #include "import/ds_csv_number.h"
+#include "model/util/ds_parse.h"
 #include "stats/DSCommandSource.h"
 #include "stats/ds_command_names.h"
 #include "stats/ds_command_syntax.h"
@@ -16,6 +17,14 @@ QString spssLiteral(const QString &text)
     return ds_command_string_literal(text, ds_syntax_spss);
 }
 
+// The width SPSS reads a text field's cells in: its widest text, and where
+// its cells were written with blanks or tabs around them, which SPSS keeps
+// in the cell, their room (spssTrims cuts them).
+qint64 spssTextWidth(const DSCommandSource &source, const DSCommandSource::Field &field)
+{
+    return std::min<qint64>(source.paddedTextBytes(field), 32767);
+}
+
 // The data-list format SPSS reads a field's cells by: a text's, and plain
 // numbers' (DSCommandSource::readsPlainNumbers), which its F format reads
 // as the importer did. None for a field read as its text and then made its
@@ -28,7 +37,7 @@ QString spssFormat(const DSCommandSource &source, const DSCommandSource::Field &
 {
     switch (source.fieldKind(field)) {
     case DSCommandSource::Kind::Text:
-        return QStringLiteral("a%1").arg(std::min<qint64>(source.textBytes(field), 32767));
+        return QStringLiteral("a%1").arg(spssTextWidth(source, field));
     case DSCommandSource::Kind::Number:
         return source.readsPlainNumbers(field) ? QStringLiteral("f40.6") : QString();
     case DSCommandSource::Kind::Date:
@@ -251,14 +260,14 @@ QString spssDateShapes(bool iso)
 
 // The lines that make the date or date-time `name` from its text s as
 // ds_scan_date reads it: "Y-M-D" or "M/D/Y" (a year 1000-2999, or two
-// digits 00-25 in 2000-2025 and 26-99 in 1926-1999, where SPSS's century
-// window would put them elsewhere), alone or with a time of day after "T"
-// (ISO only) or blanks, as spssClockSeconds reads it, an ISO date's 24-hour
-// time with a zone ("Z", "+01:00", "-0530") taken to GMT. Any other text is
-// missing: a day its month does not have ("2023-02-29", which SPSS's
-// formats would carry over to 1 March), "2024-01-01 12:60". Each part is
-// told by its shape before a number is read from it; the common ISO forms
-// by their places at once. The day is counted from its year, month and day
+// digits in the century up to k_ds_last_two_digit_year, where SPSS's
+// century window would put them elsewhere), alone or with a time of day
+// after "T" (ISO only) or blanks, as spssClockSeconds reads it, an ISO
+// date's 24-hour time with a zone ("Z", "+01:00", "-0530") taken to GMT.
+// Any other text is missing: a day its month does not have ("2023-02-29",
+// which SPSS's formats would carry over to 1 March), "2024-01-01 12:60".
+// Each part is told by its shape before a number is read from it; the
+// common ISO forms by their places at once. The day is counted from its year, month and day
 // (SPSS's date functions stop at 1582): the days since 1970 of the
 // proleptic calendar, and 141,428 more to SPSS's 14 October 1582.
 QStringList spssWhen(const QString &name, const QString &s, bool days)
@@ -298,7 +307,9 @@ QStringList spssWhen(const QString &name, const QString &s, bool days)
             QStringLiteral("compute #m = number(substr(#t, 1, #p - 1), f2).\n"),
             QStringLiteral("compute #d = number(substr(#t, #p + 1, #q - #p - 1), f2).\n"),
             QStringLiteral("compute #y = number(substr(#t, #q + 1, #end - #q), f4).\n"),
-            QStringLiteral("if (#end - #q = 2) #y = #y + 1900 + 100 * (#y <= 25).\n"),
+            QStringLiteral("if (#end - #q = 2) #y = #y + %1 + 100 * (#y <= %2).\n")
+                .arg(k_ds_last_two_digit_year / 100 * 100 - 100)
+                .arg(k_ds_last_two_digit_year % 100),
             QStringLiteral("end if.\n"),
             // Its time of day, after "T" or blanks; an ISO time's zone.
             QStringLiteral("compute #rest = substr(#t, #end + 1).\n"),
@@ -379,17 +390,79 @@ QStringList spssUnlessMissingWord(const QStringList &words, const QString &s, QS
     return lines;
 }
 
+// The lines that cut the blanks and tabs SPSS kept around the cells of
+// the text variables `names` (read `width` bytes wide at the most), as the
+// importer dropped them outside their quotes; with `lateQuotes`, those of
+// a cell that had blanks before it are also cut of the quotes around it,
+// and each quote doubled within it made one, as the importer read them
+// (SPSS takes a quote for one only as a field's first byte). A blank cell
+// is left alone.
+QString spssTrims(const QStringList &names, qint64 width, bool lateQuotes)
+{
+    if (names.isEmpty())
+        return QString();
+    QString text = QStringLiteral("do repeat #x = %1.\n").arg(names.join(u' '));
+    if (lateQuotes)
+        text += QStringLiteral("compute #lead = 0.\n");
+    text += QStringLiteral("loop #k = 1 to %1 if length(rtrim(#x)) > 0 and any(substr(#x, 1, 1), \" \", X'09').\n"
+                           "compute #x = substr(#x, 2).\n")
+                .arg(width);
+    if (lateQuotes)
+        text += QStringLiteral("compute #lead = 1.\n");
+    text += QStringLiteral("end loop.\n"
+                           "loop #k = 1 to %1 if length(rtrim(#x)) > 0 and substr(#x, length(rtrim(#x)), 1) = X'09'.\n"
+                           "compute #x = substr(#x, 1, length(rtrim(#x)) - 1).\n"
+                           "end loop.\n")
+                .arg(width);
+    if (lateQuotes)
+        text += QStringLiteral("compute #n = length(rtrim(#x)).\n"
+                               "if (#lead and #n > 1 and substr(#x, 1, 1) = '\"' and substr(#x, #n, 1) = '\"') "
+                               "#x = replace(substr(#x, 2, #n - 2), '\"\"', '\"').\n");
+    return text + QStringLiteral("end repeat.\n");
+}
+
+// The line that reads delimited text into the variables (each with its
+// format) from its second line. Where its lines end in carriage returns
+// alone, which SPSS takes for no line's end, and each holds `lineFields`
+// fields, it reads the whole file as one line of fields, a carriage
+// return between fields beside the delimiter, each `lineFields` of them a
+// case, and drops the first case, the header's.
+QString spssGetData(const DSCommandSource &source, const QString &file, const QStringList &variables,
+                    qint64 lineFields)
+{
+    const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
+    const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("UTF-8") : source.source().encoding;
+    const QString delimiters =
+        lineFields > 0    ? QStringLiteral("X'%1' /delcase=variables %2")
+                                .arg(QString::fromLatin1(QByteArray(1, delimiter).toHex().toUpper() + "0D"))
+                                .arg(lineFields)
+        : delimiter == '\t' ? QStringLiteral("\"\\t\"")
+                            : spssLiteral(QString(QLatin1Char(delimiter)));
+    QString text = QStringLiteral("get data /type=txt /file=%1 /encoding=%2 /arrangement=delimited /delimiters=%3 "
+                                  "/qualifier='\"' /firstcase=%4\n  /variables=%5.\n")
+                       .arg(file, spssLiteral(encoding), delimiters, lineFields > 0 ? QStringLiteral("1") : QStringLiteral("2"),
+                            variables.join(u' '));
+    if (lineFields > 0)
+        text += QStringLiteral("compute #row = #row + 1.\nselect if #row > 1.\n");
+    return text;
+}
+
 // Delimited text, its fields in the file's order by their formats or as
 // texts made their values; one no longer in the table read, then dropped.
+// A file whose lines end in carriage returns alone is read whole where its
+// lines each hold the header's fields (spssGetData); else line by line as
+// any other, which reads no line of it (the text's first line says so).
 QString spssDelimited(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList variables, converted, dropped, numbers, numberTexts, commaNumbers, commaTexts;
+    const qint64 lineFields = source.readsLinesAsFields() ? source.source().lineFields : 0;
+    QStringList variables, converted, dropped, numbers, numberTexts, commaNumbers, commaTexts, padded, late;
     QList<qint64> numberBytes, commaBytes;
-    qint64 widest = 64;
-    for (qsizetype p = 0; p < byPosition.size(); ++p) {
-        const DSCommandSource::Field *field = byPosition[p];
-        const QString name = source.nameAt(p, ds_syntax_spss);
+    qint64 paddedWidth = 1, widest = 64;
+    for (qsizetype p = 0; p < std::max<qsizetype>(byPosition.size(), lineFields); ++p) {
+        const DSCommandSource::Field *field = byPosition.value(p);
+        const QString name = p < byPosition.size() ? source.nameAt(p, ds_syntax_spss)
+                                                   : source.ownName(QStringLiteral("dropped_%1").arg(p + 1), ds_syntax_spss);
         if (!field || field->column < 0) {
             variables << QStringLiteral("%1 a1").arg(name);
             dropped << name;
@@ -397,6 +470,11 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
         }
         if (const QString format = spssFormat(source, *field); !format.isEmpty()) {
             variables << QStringLiteral("%1 %2").arg(name, format);
+            const unsigned forms = field->read.forms;
+            if (field->read.kind == DSSourceColumn::Kind::Text && (forms & DSSourceColumn::Padded)) {
+                ((forms & DSSourceColumn::LateQuotes) ? late : padded) << name;
+                paddedWidth = std::max(paddedWidth, spssTextWidth(source, *field));
+            }
             continue;
         }
         const QString s = source.textName(p, ds_syntax_spss);
@@ -413,14 +491,8 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
         }
         converted << spssUnlessMissingWord(field->read.missingWords, s, spssConversion(source, *field, name, s));
     }
-    const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
-    const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("UTF-8") : source.source().encoding;
-    QString text = QStringLiteral("set mxwarns=0.\n"
-                                  "get data /type=txt /file=%1 /encoding=%2 /arrangement=delimited /delimiters=%3 "
-                                  "/qualifier='\"' /firstcase=2\n  /variables=%4.\n")
-                       .arg(file, spssLiteral(encoding),
-                            delimiter == '\t' ? QStringLiteral("\"\\t\"") : spssLiteral(QString(QLatin1Char(delimiter))),
-                            variables.join(u' '));
+    QString text = QStringLiteral("set mxwarns=0.\n") + spssGetData(source, file, variables, lineFields) +
+                   spssTrims(padded, paddedWidth, false) + spssTrims(late, paddedWidth, true);
     // The scratch texts as wide as the widest number text: a wider one
     // costs PSPP time in every cell.
     if (!numbers.isEmpty() || !commaNumbers.isEmpty() || !converted.isEmpty())
@@ -434,7 +506,13 @@ QString spssDelimited(const DSCommandSource &source, const QString &file)
 }
 
 // A sheet's rows below its header to its last record's (rows that hold no
-// value may lie among its records), its columns named V1, V2, ... there;
+// value may lie among its records), its columns named V1, V2, ... there by
+// their places; the columns the window does not show left out (one the
+// table no longer holds, and a column of no cell or of its header alone, of
+// which the importer took no field and SPSS may make no variable) by
+// keeping the others, whatever SPSS made of them, before the renames, so
+// that no name of SPSS's is left to stand beside the table's columns or to
+// hold a name the texts give one of them, which RENAME VARIABLES refuses;
 // a column of numbers among words, which SPSS reads as texts, made numbers
 // again; a column of times of day, which SPSS reads as date-times, its
 // cells' times of day, as the importer keeps them (a cell that holds a date
@@ -445,23 +523,25 @@ QString spssWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
     QStringList theirs, ours, worded, clocks;
-    for (qsizetype p = 0; p < byPosition.size(); ++p)
-        if (const DSCommandSource::Field *field = byPosition[p]) {
-            theirs << QStringLiteral("V%1").arg(p + 1);
-            ours << source.fieldName(*field, ds_syntax_spss);
-            if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number &&
-                !field->read.missingWords.isEmpty())
-                worded << ours.last();
-            if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::TimeOfDay)
-                clocks << ours.last();
+    bool hidden = false;
+    for (qsizetype p = 0; p < byPosition.size(); ++p) {
+        const DSCommandSource::Field *field = byPosition[p];
+        if (!field || field->column < 0) {
+            hidden = true;
+            continue;
         }
-    const DSTableSource &read = source.source();
-    const qint64 lastRow = read.lastRecordRow > read.headerRow ? read.lastRecordRow : read.headerRow + read.rows;
-    QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"A%4:%5%6\" /readnames=off.\n")
+        theirs << QStringLiteral("V%1").arg(p + 1);
+        ours << source.fieldName(*field, ds_syntax_spss);
+        if (field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
+            worded << ours.last();
+        if (field->read.kind == DSSourceColumn::Kind::TimeOfDay)
+            clocks << ours.last();
+    }
+    QString text = QStringLiteral("get data /type=%1 /file=%2 /sheet=name %3 /cellrange=range \"%4\" /readnames=off.\n")
                        .arg(source.reader() == DSCommandSource::Reader::Workbook ? QStringLiteral("xlsx") : QStringLiteral("xls"),
-                            file, spssLiteral(read.part), QString::number(read.headerRow + 2),
-                            DSCommandSource::sheetColumn(std::max<qsizetype>(byPosition.size(), 1) - 1),
-                            QString::number(lastRow + 1));
+                            file, spssLiteral(source.source().part), source.sheetRange());
+    if (hidden && !theirs.isEmpty())
+        text += QStringLiteral("match files /file=* /keep=%1.\n").arg(theirs.join(u' '));
     if (!ours.isEmpty())
         text += QStringLiteral("rename variables (%1 = %2).\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!worded.isEmpty())

@@ -6,6 +6,7 @@
 #include "stats/ds_csv_number_patterns.h"
 
 #include "model/DSTableSource.h"
+#include "model/util/ds_parse.h"
 
 #include <QStringList>
 
@@ -18,15 +19,12 @@ QString stataLiteral(const QString &text)
     return ds_command_string_literal(text, ds_syntax_stata);
 }
 
-// The last year a two-digit year stands for, as the importer reads one
-// (ds_scan_date: 00-25 in 2000-2025, 26-99 in 1926-1999): Stata's date()
-// and clock() take it as their topyear.
-constexpr int k_lastTwoDigitYear = 2025;
-
 // Stata's value of a field read as its text s, as the importer read the
 // cells: "M:SS" or "H:MM:SS" durations in seconds; dates "Y-M-D" or
-// "M/D/Y" (a two-digit year in the century up to k_lastTwoDigitYear),
-// with their times ("T" or a space between) where the column has them; times of day, with or without their seconds and "AM" or "PM", in
+// "M/D/Y" (a two-digit year in the century up to k_ds_last_two_digit_year,
+// which Stata's date() and clock() take as their topyear), with their
+// times ("T" or a space between) where the column has them; times of day,
+// with or without their seconds and "AM" or "PM", in
 // milliseconds since midnight (of 01jan1960, as Stata's clock counts
 // them). Numbers are stataNumber's.
 QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &field, const QString &s)
@@ -39,11 +37,11 @@ QString stataValue(const DSCommandSource &source, const DSCommandSource::Field &
             .arg(s);
     case DSCommandSource::Kind::Date:
         return QStringLiteral("cond(strpos(%1, \"/\"), date(%1, \"MDY\", %2), date(substr(%1, 1, 10), \"YMD\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::DateTime:
         return QStringLiteral("cond(strpos(%1, \"/\"), clock(%1, \"MDYhms\", %2), "
                               "clock(subinstr(%1, \"T\", \" \", 1), \"YMDhms\"))")
-            .arg(s, QString::number(k_lastTwoDigitYear));
+            .arg(s, QString::number(k_ds_last_two_digit_year));
     case DSCommandSource::Kind::TimeOfDay:
         return QStringLiteral("cond(missing(clock(%1, \"hms\")), clock(%1, \"hm\"), clock(%1, \"hms\"))").arg(s);
     case DSCommandSource::Kind::Text:
@@ -104,11 +102,56 @@ QString stataNumber(const QString &name, const QString &s, const QString &digits
                .arg(name, s, hexParts, digits);
 }
 
+// The lines that cut the blanks and tabs around the cells of the text
+// variable `name` that the importer dropped outside their quotes, which
+// Stata may keep; with `lateQuotes`, a cell with blanks before its
+// opening quote is first cut of its quotes, each quote doubled within it
+// made one, as the importer read it (where Stata took its quotes for the
+// text's, as it does those that are not a field's first byte). Cutting
+// what Stata cut already changes nothing.
+QString stataTrims(const QString &name, bool lateQuotes)
+{
+    QString text;
+    if (lateQuotes)
+        text = QStringLiteral("replace %1 = subinstr(ustrregexs(1), %2, %3, .) if ustrregexm(%1, %4)\n")
+                   .arg(name, stataLiteral(QStringLiteral("\"\"")), stataLiteral(QStringLiteral("\"")),
+                        stataLiteral(QStringLiteral("^[ \\t]+\"(.*)\"[ \\t]*$")));
+    return text + QStringLiteral("replace %1 = ustrregexra(%1, %2, \"\")\n")
+                      .arg(name, stataLiteral(QStringLiteral("^[ \\t]+|[ \\t]+$")));
+}
+
+// The lines that make a copy of the delimited file whose lines end in line
+// feeds, for import delimited to read, where the file's end otherwise
+// (filefilter's \M, a carriage return; \W, one before a line feed; \U, a
+// line feed): its name, a temporary file's (tempfile), in *read. None for
+// a file of line feeds.
+QString stataLineFeeds(const DSCommandSource &source, const QString &file, QString *read)
+{
+    switch (source.source().lineEnds) {
+    case DSTableSource::LineEnds::LineFeeds:
+        *read = file;
+        return QString();
+    case DSTableSource::LineEnds::CarriageReturns:
+        *read = QStringLiteral("\"`lines'\"");
+        return QStringLiteral("tempfile lines\nfilefilter %1 \"`lines'\", from(\\M) to(\\U)\n").arg(file);
+    case DSTableSource::LineEnds::Mixed:
+        break;
+    }
+    *read = QStringLiteral("\"`lines'\"");
+    return QStringLiteral("tempfile crlf lines\n"
+                          "filefilter %1 \"`crlf'\", from(\\W) to(\\U)\n"
+                          "filefilter \"`crlf'\" \"`lines'\", from(\\M) to(\\U)\n")
+        .arg(file);
+}
+
 // Delimited text without its header, its fields up to the last the
 // importer took, v1, v2, ... taking our names (those no column takes then
 // dropped); a column of plain numbers (DSCommandSource::readsPlainNumbers)
 // read as numbers (R's "NA" there a missing number, not a text), every
-// other as text, then made its value.
+// other as text, then made its value; a text column's cells written with
+// blanks around them cut (stataTrims). A file whose lines end otherwise
+// than in line feeds is read from a copy that ends them so
+// (stataLineFeeds).
 QString stataDelimited(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
@@ -124,6 +167,9 @@ QString stataDelimited(const DSCommandSource &source, const QString &file)
             dropped << name;
         if (!field || field->column < 0 || plain || field->read.kind == DSSourceColumn::Kind::Text) {
             ours << name;
+            if (field && field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Text &&
+                (field->read.forms & DSSourceColumn::Padded))
+                converted << stataTrims(name, field->read.forms & DSSourceColumn::LateQuotes);
             continue;
         }
         const QString s = source.textName(p, ds_syntax_stata);
@@ -146,7 +192,9 @@ QString stataDelimited(const DSCommandSource &source, const QString &file)
         options += QStringLiteral(" numericcols(%1)").arg(numeric.join(u' '));
     if (!texts.isEmpty())
         options += QStringLiteral(" stringcols(%1)").arg(texts.join(u' '));
-    QString text = QStringLiteral("import delimited using %1, %2 clear\n").arg(file, options);
+    QString read;
+    QString text = stataLineFeeds(source, file, &read);
+    text += QStringLiteral("import delimited using %1, %2 clear\n").arg(read, options);
     if (!ours.isEmpty())
         text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
     if (!dropped.isEmpty())
@@ -202,34 +250,44 @@ QString stataSheetRecords(qint64 records)
            QStringLiteral("drop ds_cells\n");
 }
 
-// A sheet's rows below its header, its columns named by their letters, its
-// observations the importer's records (stataSheetRecords); a number column
-// with words among its numbers, which comes in as text, made numbers
-// again; a column of times of day, which comes in as date-times, its
-// cells' times of day, as the importer keeps them (a cell that holds a
-// date too keeps its time alone); the cells of another kind than their
-// column that the importer held missing, as far as their values tell them
-// (stataSheetHeld).
+// A sheet's rows below its header to its last record's
+// (DSCommandSource::sheetRange; on to the sheet's end for a record of an
+// older version, which did not keep that row), its columns named by their
+// letters, its observations the importer's records (stataSheetRecords);
+// the columns the window does not show dropped (one the table no longer
+// holds, and a column of no cell or of its header alone, of which the
+// importer took no field and Stata may make no variable, so the line may
+// find none), so that no letter is left to stand beside the table's
+// columns or take a name the texts give one of them; a number column with words among its numbers, which comes in as
+// text, made numbers again; a column of times of day, which comes in as
+// date-times, its cells' times of day, as the importer keeps them (a cell
+// that holds a date too keeps its time alone); the cells of another kind
+// than their column that the importer held missing, as far as their values
+// tell them (stataSheetHeld).
 QString stataWorkbook(const DSCommandSource &source, const QString &file)
 {
     const QList<const DSCommandSource::Field *> byPosition = source.fieldsByPosition();
-    QStringList theirs, ours, converted;
+    QStringList theirs, ours, converted, absent;
     for (qsizetype p = 0; p < byPosition.size(); ++p) {
         const DSCommandSource::Field *field = byPosition[p];
-        if (!field)
+        if (!field || field->column < 0) {
+            absent << QStringLiteral("capture drop %1\n").arg(DSCommandSource::sheetColumn(p));
             continue;
+        }
         theirs << DSCommandSource::sheetColumn(p);
         ours << source.fieldName(*field, ds_syntax_stata);
-        if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
+        if (field->read.kind == DSSourceColumn::Kind::Number && !field->read.missingWords.isEmpty())
             converted << QStringLiteral("destring %1, replace force\n").arg(ours.last());
-        if (field->column >= 0)
-            converted << stataSheetHeld(field->read, source.source().dateSystem, ours.last());
-        if (field->column >= 0 && field->read.kind == DSSourceColumn::Kind::TimeOfDay)
+        converted << stataSheetHeld(field->read, source.source().dateSystem, ours.last());
+        if (field->read.kind == DSSourceColumn::Kind::TimeOfDay)
             converted << QStringLiteral("replace %1 = mod(%1, 86400000)\nformat %1 %tcHH:MM:SS\n").arg(ours.last());
     }
-    QString text = QStringLiteral("import excel using %1, sheet(%2) cellrange(A%3) clear\n")
-                       .arg(file, stataLiteral(source.source().part), QString::number(source.source().headerRow + 2)) +
-                   stataSheetRecords(source.source().rows);
+    const DSTableSource &read = source.source();
+    const QString range = read.lastRecordRow > read.headerRow ? source.sheetRange()
+                                                              : QStringLiteral("A%1").arg(read.headerRow + 2);
+    QString text = QStringLiteral("import excel using %1, sheet(%2) cellrange(%3) clear\n")
+                       .arg(file, stataLiteral(read.part), range) +
+                   stataSheetRecords(read.rows) + absent.join(QString());
     if (!ours.isEmpty())
         text += QStringLiteral("rename (%1) (%2)\n").arg(theirs.join(u' '), ours.join(u' '));
     return text + converted.join(QString());

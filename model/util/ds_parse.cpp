@@ -221,7 +221,11 @@ int twoDigits(const char *p)
     return tens < 10 && ones < 10 ? int(tens * 10 + ones) : -1;
 }
 
-int64_t twoDigitYear(uint64_t y) { return y <= 25 ? 2000 + int64_t(y) : 1900 + int64_t(y); }
+int64_t twoDigitYear(uint64_t y)
+{
+    constexpr int64_t last = k_ds_last_two_digit_year, century = last / 100 * 100;
+    return int64_t(y) <= last % 100 ? century + int64_t(y) : century - 100 + int64_t(y);
+}
 
 } // namespace
 

@@ -37,8 +37,13 @@ int ds_parse_int(const char *text);
 double ds_scan_time_of_day(const char *bytes, size_t length, double *precision);
 double ds_parse_time_of_day(const char *text, double *precision);
 
-// Seconds since 2001-01-01 00:00:00 GMT of "M/D/Y" (Y two digits, 00-25 in
-// 2000-2025 and 26-99 in 1926-1999, or four digits 1000-2999) or "Y-M-D"
+// The last year a two-digit year stands for: "M/D/YY" is a year of the
+// century up to it (00-25 in 2000-2025, 26-99 in 1926-1999). The command
+// texts of other packages read such years by it too.
+constexpr int k_ds_last_two_digit_year = 2025;
+
+// Seconds since 2001-01-01 00:00:00 GMT of "M/D/Y" (Y two digits, in the
+// century up to k_ds_last_two_digit_year, or four digits 1000-2999) or "Y-M-D"
 // (four-digit year), optionally followed by spaces and a time of day; an ISO
 // date also takes "T" or spaces, a 24-hour time and an optional zone ("Z",
 // "+01:00", "-0500", "+01"), which is applied to reach GMT. A day its month

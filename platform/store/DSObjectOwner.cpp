@@ -32,6 +32,11 @@ const DSEntityDescription *DSObjectOwner::entityForInsertion(const QString &enti
     return entity;
 }
 
+bool DSObjectOwner::owns(const DSManagedObject *object) const
+{
+    return object && object->m_owner == this;
+}
+
 DSManagedObject *DSObjectOwner::makeObject(const DSEntityDescription *entity, qint64 number)
 {
     if (!entity || entity->isAbstract() || entity->managedObjectModel() != m_model.get()) {

@@ -32,6 +32,8 @@ public:
     const std::shared_ptr<const DSManagedObjectModel> &sharedModel() const { return m_model; }
     // The identifier in the URIs of this owner's objects.
     const QString &identifier() const { return m_identifier; }
+    // Whether the object is one of this owner's (null is none).
+    bool owns(const DSManagedObject *object) const;
 
 protected:
     explicit DSObjectOwner(std::shared_ptr<const DSManagedObjectModel> model);

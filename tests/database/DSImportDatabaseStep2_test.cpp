@@ -101,46 +101,11 @@ QString insertRows(const char *tableName, int n)
         .arg(QString::fromUtf8(tableName), rows.join(u','));
 }
 
-class DatabaseStep2ServerTest : public DialectTest
+class DatabaseStep2ServerTest : public ServerSheetTest
 {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_THREAD__)
-        // The imported text columns are read by the records pane through
-        // oneTBB loops, whose hand-off to their workers ThreadSanitizer
-        // still reports here; the import path runs under AddressSanitizer
-        // and in the plain build.
-        GTEST_SKIP() << "the records pane's parallel text loops are reported by ThreadSanitizer";
-#endif
-        DialectTest::SetUp();
-        if (IsSkipped())
-            return;
-        database = makeDatabase("step2", insertRows("a", 100) + insertRows("b", 60));
-        DSKeychain::setStandardKeychain(std::make_unique<DSMemoryKeychain>());
-        h.open();
-    }
-    void TearDown() override
-    {
-        if (h.document)
-            h.document->waitForBackgroundRuns();
-        h.close();
-    }
+    void SetUp() override { openWithDatabase("step2", insertRows("a", 100) + insertRows("b", 60)); }
 
-    // File > Import From Server..., signed in, the database chosen and its
-    // tables listed.
-    void reachStep2()
-    {
-        const DatabaseServers &s = DatabaseServers::get();
-        h.chooseImportFromServer();
-        h.fill(d() == PostgreSQL ? 1 : 0, d() == PostgreSQL ? s.pgPort : s.myPort, s.user, s.password);
-        h.connectAndWait();
-        ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2);
-        step2 = h.sheet->step2_delegate();
-        chooseText(step2->database_name_button(), database);
-        QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 20000);
-        ASSERT_EQ(step2->loading_error_string(), QString());
-    }
     // The server's client's tab-separated rows of the SQL.
     QString client(const QString &sql) const
     {
@@ -158,29 +123,11 @@ protected:
                               QStringLiteral("--batch"), QStringLiteral("--skip-column-names"), database,
                               QStringLiteral("-e"), sql});
     }
-    QString errorShown() const
-    {
-        return step2->outlets().loadingErrorView->isVisibleTo(h.sheet->sheet())
-                   ? step2->loading_error_text_field()->text()
-                   : QString();
-    }
-    void importAndWait()
-    {
-        QTest::mouseClick(step2->import_button(), Qt::LeftButton);
-        ASSERT_FALSE(h.sheet->isShown()) << errorShown().toStdString();
-        h.document->waitForBackgroundRuns();
-        QTRY_VERIFY_WITH_TIMEOUT(!h.document->isImporting(), 20000);
-        QCoreApplication::sendPostedEvents();
-    }
     std::string picture(const char *base) const
     {
         return QStringLiteral("%1_%2.png").arg(QString::fromLatin1(base),
                                               QString::fromStdString(ds_dialect_name({d(), 0}))).toStdString();
     }
-
-    QString database;
-    SheetHarness h;
-    DSImportDatabaseStep2ViewDelegate *step2 = nullptr;
 };
 
 TEST_P(DatabaseStep2ServerTest, TwoTablesUnderARowLimitImportWhatLimitGives)

@@ -13,14 +13,17 @@
 #include "database/ds_database_timeout.h"
 #include "model/DSUserDefaults.h"
 #include "platform/keychain/DSKeychain.h"
+#include "platform/keychain/DSMemoryKeychain.h"
 #include "ui/sheets/DSImportDatabaseSheetDelegate.h"
 #include "ui/sheets/DSImportDatabaseStep1ViewDelegate.h"
+#include "ui/sheets/DSImportDatabaseStep2ViewDelegate.h"
 #include "ui/window/DSDocumentController.h"
 #include "ui/window/DSStatDocumentWindow.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -146,6 +149,76 @@ public:
     DSStatDocumentWindow *document = nullptr;
     DSImportDatabaseSheetDelegate *sheet = nullptr;
     DSImportDatabaseStep1ViewDelegate *step1 = nullptr;
+};
+
+// The sheet against one of the throwaway servers, once per server: a
+// database of its own made afresh, the password in a keychain in memory,
+// the sheet's document open.
+class ServerSheetTest : public DialectTest
+{
+protected:
+    // Makes the database, named after base, with the SQL, and opens the
+    // document; skipped where the server is missing. Not under
+    // ThreadSanitizer: the imported text columns are read by the records
+    // pane through oneTBB loops, whose hand-off to their workers it still
+    // reports; the import path runs under AddressSanitizer and in the
+    // plain build.
+    void openWithDatabase(const char *base, const QString &setup)
+    {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the records pane's parallel text loops are reported by ThreadSanitizer";
+#endif
+        DialectTest::SetUp();
+        if (IsSkipped())
+            return;
+        database = makeDatabase(base, setup);
+        DSKeychain::setStandardKeychain(std::make_unique<DSMemoryKeychain>());
+        h.open();
+    }
+    void TearDown() override
+    {
+        if (h.document)
+            h.document->waitForBackgroundRuns();
+        h.close();
+    }
+
+    // File > Import From Server..., signed in, the database chosen and its
+    // tables listed.
+    void reachStep2()
+    {
+        const DatabaseServers &s = DatabaseServers::get();
+        h.chooseImportFromServer();
+        h.fill(d() == PostgreSQL ? 1 : 0, d() == PostgreSQL ? s.pgPort : s.myPort, s.user, s.password);
+        h.connectAndWait();
+        ASSERT_EQ(h.sheet->state(), DSImportDatabaseSheetDelegate::Step2);
+        step2 = h.sheet->step2_delegate();
+        QComboBox *databases = step2->database_name_button();
+        const int chosen = databases->findText(database);
+        ASSERT_GE(chosen, 0) << database.toStdString();
+        databases->setCurrentIndex(chosen);
+        Q_EMIT databases->activated(chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(step2->state() == DSImportDatabaseStep2ViewDelegate::Idle, 20000);
+        ASSERT_EQ(step2->loading_error_string(), QString());
+    }
+    QString errorShown() const
+    {
+        return step2->outlets().loadingErrorView->isVisibleTo(h.sheet->sheet())
+                   ? step2->loading_error_text_field()->text()
+                   : QString();
+    }
+    // Import, then waits until the tables have landed.
+    void importAndWait()
+    {
+        QTest::mouseClick(step2->import_button(), Qt::LeftButton);
+        ASSERT_FALSE(h.sheet->isShown()) << errorShown().toStdString();
+        h.document->waitForBackgroundRuns();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.document->isImporting(), 20000);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QString database;
+    SheetHarness h;
+    DSImportDatabaseStep2ViewDelegate *step2 = nullptr;
 };
 
 // A server on a loopback port that accepts and never says a word; the

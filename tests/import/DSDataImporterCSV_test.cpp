@@ -15,6 +15,7 @@
 #include "model/DSNumberFormatter.h"
 #include "model/DSNumericColumn.h"
 #include "model/DSNumericDataColumn.h"
+#include "model/DSTableSource.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
 #include "model/ds_row_mask.h"
@@ -22,9 +23,12 @@
 #include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSObjectPool.h"
 #include "tests/support/ds_address_limit.h"
+#include "tests/support/ds_oracles.h"
 #include "tests/support/ds_resident_memory.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
@@ -174,7 +178,8 @@ TEST_F(CSVImportTest, PreambleAndBlankLines)
 // aligned; values past the header's last column go into unnamed columns
 // (empty fields there, as a trailing delimiter leaves, make none), which
 // the notes tell; a header-only file is a table of no records and no
-// columns, which the notes tell too.
+// columns, which the notes tell too. (A header one name short of every
+// record is HeaderOneNameShort's.)
 TEST_F(CSVImportTest, RaggedRecordsAndHeaderOnly)
 {
     DSDataTable *table = import("a,b,c\n1,2,3\n4\n5,6,7,8,9\n,,\n");
@@ -193,22 +198,219 @@ TEST_F(CSVImportTest, RaggedRecordsAndHeaderOnly)
                             "2 unnamed columns."));
 
     // A one-name header over wider records loses none of them.
-    table = import("label\nx,y\nz,w\nu,v\n");
+    table = import("label\nx,y\nz,w,v\nu,v\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->num_records(), 3);
-    EXPECT_THAT(ds_column_names(table), ElementsAre("0 label DSTextDataColumn", "1  DSTextDataColumn"));
+    EXPECT_THAT(ds_column_names(table),
+                ElementsAre("0 label DSTextDataColumn", "1  DSTextDataColumn", "2  DSTextDataColumn"));
 
-    // A trailing delimiter on every record adds nothing and says nothing.
-    table = import("a,b\n1,2,\n3,4,\n");
-    ASSERT_NE(table, nullptr) << run->errorText().toStdString();
-    EXPECT_EQ(table->sortedColumns().size(), 2);
-    EXPECT_THAT(run->importer->asyncNotes(), IsEmpty());
+    // A trailing delimiter on some records, or on the header's too, adds
+    // nothing and says nothing.
+    for (const QByteArray text : {"a,b\n1,2,\n3,4\n", "a,b\n1,2\n3,4,\n", "a,b,\n1,2,\n3,4,\n"}) {
+        table = import(text);
+        ASSERT_NE(table, nullptr) << run->errorText().toStdString();
+        EXPECT_THAT(ds_column_names(table), ElementsAre("0 a DSNumericDataColumn", "1 b DSNumericDataColumn"))
+            << text.constData();
+        EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), {1, 3})) << text.constData();
+        EXPECT_THAT(run->importer->asyncNotes(), IsEmpty()) << text.constData();
+    }
 
     table = import("a,b,c\n");
     ASSERT_NE(table, nullptr) << run->errorText().toStdString();
     EXPECT_EQ(table->num_records(), 0);
     EXPECT_TRUE(table->sortedColumns().isEmpty());
     EXPECT_THAT(run->importer->asyncNotes(), ElementsAre("“data.csv” names its columns but holds no records."));
+}
+
+// What ends a file's lines, whether each of a file of carriage returns
+// holds its header's fields (and none is blank, and the last does not end
+// in a delimiter), and the blanks and tabs around its cells outside their
+// quotes, which the importer drops, are recorded for the texts of other
+// packages, whose readers take them otherwise; alike whether the file is
+// read whole or in pieces cut between a carriage return and its line feed,
+// held in memory or from disk.
+TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
+{
+    using Ends = DSTableSource::LineEnds;
+    constexpr unsigned P = DSSourceColumn::Padded, L = DSSourceColumn::LateQuotes, S = DSSourceColumn::SplitQuotes;
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        Ends ends;
+        qint64 lineFields;
+        qint64 padding;
+        std::vector<unsigned> forms; // of the padded forms, by column
+    } cases[] = {
+        {"line feeds", "a,b\n1,2\n3,4\n", Ends::LineFeeds, 0, 0, {0, 0}},
+        {"carriage returns and line feeds", "a,b\r\n1,2\r\n3,4\r\n", Ends::LineFeeds, 0, 0, {0, 0}},
+        {"carriage returns alone", "a,b\r1,2\r3,4\r", Ends::CarriageReturns, 2, 0, {0, 0}},
+        {"carriage returns, the last line without one", "a,b\r1,2\r3,4", Ends::CarriageReturns, 2, 0, {0, 0}},
+        {"carriage returns and quoted line breaks", "a,b\r\"x\ry\",2\r\"z\nw\",4\r", Ends::CarriageReturns, 2, 0,
+         {0, 0}},
+        {"carriage returns, a blank line", "a,b\r1,2\r\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a line of blanks", "a,b\r1,2\r  \r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a short record", "a,b\r1\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0}},
+        {"carriage returns, a long record", "a,b\r1,2,3\r3,4\r", Ends::CarriageReturns, 0, 0, {0, 0, 0}},
+        {"carriage returns, a last empty field without a line end", "a,b\r1,2\r3,", Ends::CarriageReturns, 0, 0,
+         {0, 0}},
+        {"both", "a,b\r\n1,2\r3,4\n", Ends::Mixed, 0, 0, {0, 0}},
+        {"both, the header's carriage return alone", "a,b\r1,2\n3,4\n", Ends::Mixed, 0, 0, {0, 0}},
+        {"blanks and tabs around cells", "a,b,c\n 1, x ,\"y\"\n2 ,\t\"z\",\" w \"\n", Ends::LineFeeds, 0, 3,
+         {P, P | L, 0}},
+        {"doubled quotes after blanks", "a,b\n1,  \"say \"\"hi\"\"\"\n", Ends::LineFeeds, 0, 6, {0, P | L}},
+        {"a delimiter in quotes after a blank", "a,b\n1, \"x,y\"\n", Ends::LineFeeds, 0, 3, {0, P | L | S}},
+        {"blanks after a closing quote", "a,b\n1,\"x\"  \n", Ends::LineFeeds, 0, 0, {0, P | S}},
+    };
+    for (const auto &c : cases)
+        for (const qint64 pieceBytes : {qint64(0), qint64(1), qint64(5)})
+            for (const bool streamed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << pieceBytes << (streamed ? ", from disk" : ""));
+                auto importer = std::make_shared<DSDataImporterCSV>(QList<QUrl>{files.write("data.csv", c.text)});
+                importer->setPieceBytes(pieceBytes);
+                importer->setStreamsFrom(streamed ? 1 : qint64(1) << 30);
+                run = std::make_unique<ImportRun>(importer);
+                run->run();
+                ASSERT_EQ(run->tables().size(), 1) << run->errorText().toStdString();
+                const DSTableSource &source = run->tables()[0]->source();
+                EXPECT_EQ(source.lineEnds, c.ends);
+                EXPECT_EQ(source.lineFields, c.lineFields);
+                EXPECT_EQ(source.padding, c.padding);
+                ASSERT_EQ(source.columns.size(), c.forms.size());
+                for (size_t i = 0; i < c.forms.size(); ++i)
+                    EXPECT_EQ(source.columns[i].forms & (P | L | S), c.forms[i]) << "column " << i;
+            }
+}
+
+// A header one name short of every record (R's write.table with its row
+// names, quoted or not; a one-name header over records of two fields; a
+// trailing delimiter on every record, which R and pandas read so too):
+// each record's first field is an unnamed first column and the header
+// names the fields after it, as R and pandas read it, which the notes
+// tell, with blank lines, CR LF and quoted line breaks among the records,
+// and a column there that the rule reads as text named in its note as the
+// header names it. Any other ragged file reads as before: records one
+// field longer but not all of them, two fields longer, and pandas' index
+// under an empty header cell. The same read whole, in pieces and from
+// disk.
+TEST_F(CSVImportTest, HeaderOneNameShort)
+{
+    const auto shortNote = [](int names) {
+        return QStringLiteral("“data.csv”: every record holds one field more than the header's %1 %2; the first "
+                              "field of each is read into an unnamed first column, and the header names the fields "
+                              "after it.")
+            .arg(names)
+            .arg(names == 1 ? "name" : "names");
+    };
+    const auto widerNote = [](int names, int unnamed) {
+        return QStringLiteral("“data.csv”: records reach past the header's %1 names; their fields past it are read "
+                              "into %2 unnamed %3.")
+            .arg(names)
+            .arg(unnamed)
+            .arg(unnamed == 1 ? "column" : "columns");
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        QStringList columns;
+        QStringList notes;
+    } cases[] = {
+        {"R's quoted, rows numbered", "\"a\",\"b\"\n\"1\",1.5,\"x\"\n\"2\",NA,\"y\"\n\"3\",2.5,NA\n",
+         {"0  DSNumericDataColumn", "1 a DSNumericDataColumn", "2 b DSTextDataColumn"},
+         {shortNote(2)}},
+        {"rows named, CR LF, a blank line, a quoted line break",
+         "x,y\r\nAlabama,1,\"two\r\nlines\"\r\n\r\nNew York,3,four\r\n",
+         {"0  DSTextDataColumn", "1 x DSNumericDataColumn", "2 y DSTextDataColumn"},
+         {shortNote(2)}},
+        {"one name over two fields", "label\nx,y\nz,w\nu,v\n", {"0  DSTextDataColumn", "1 label DSTextDataColumn"},
+         {shortNote(1)}},
+        {"a trailing delimiter on every record", "a,b\n1,2,\n3,4,\n",
+         {"0  DSNumericDataColumn", "1 a DSNumericDataColumn"}, {shortNote(2)}},
+        {"a column the rule reads as text", "n,t\nr1,1,5\nr2,2,abc\nr3,3,def\n",
+         {"0  DSTextDataColumn", "1 n DSNumericDataColumn", "2 t DSTextDataColumn"},
+         {shortNote(2), "“data.csv”, column “t” is read as text: 2 of its 3 filled cells are not numbers (the first, "
+                        "“abc”, in row 2)."}},
+        {"one record not one field longer", "a,b\n1,2,3\n4,5,6\n7,8\n",
+         {"0 a DSNumericDataColumn", "1 b DSNumericDataColumn", "2  DSNumericDataColumn"}, {widerNote(2, 1)}},
+        {"two fields longer", "a,b\n1,2,3,4\n5,6,7,8\n",
+         {"0 a DSNumericDataColumn", "1 b DSNumericDataColumn", "2  DSNumericDataColumn", "3  DSNumericDataColumn"},
+         {widerNote(2, 2)}},
+        {"pandas' index", ",a,b\n0,1,2\n1,3,4\n",
+         {"0  DSNumericDataColumn", "1 a DSNumericDataColumn", "2 b DSNumericDataColumn"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DSDataTable *table = import(c.text);
+        ASSERT_NE(table, nullptr) << run->errorText().toStdString();
+        EXPECT_EQ(ds_column_names(table), c.columns);
+        EXPECT_EQ(run->importer->asyncNotes(), c.notes);
+        // The import record says so, for the texts that read the header.
+        EXPECT_EQ(table->source().shortHeader, c.notes.value(0).contains(QLatin1String("one field more")));
+        const QUrl url = files.write(QStringLiteral("data.csv"), c.text);
+        for (const qint64 pieceBytes : {qint64(4), qint64(16)})
+            for (const bool streamed : {false, true}) {
+                const DSCSVReading pieces = ds_read_csv_in_pieces(url, pieceBytes, streamed);
+                EXPECT_EQ(pieces.columns, c.columns) << "pieces of " << pieceBytes << (streamed ? ", from disk" : "");
+                EXPECT_EQ(pieces.notes, c.notes) << "pieces of " << pieceBytes << (streamed ? ", from disk" : "");
+            }
+    }
+    DSDataTable *table = import(cases[0].text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), {1, 2, 3}));
+    // The import record tells the texts each field's place, the first
+    // unnamed.
+    const std::vector<DSSourceColumn> &read = table->source().columns;
+    ASSERT_EQ(read.size(), 3u);
+    for (qint64 i = 0; i < 3; ++i)
+        EXPECT_EQ(read[size_t(i)].position, i);
+    EXPECT_EQ(read[0].name, QString());
+    EXPECT_EQ(read[1].name, QStringLiteral("a"));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 1)), {1.5, NAN, 2.5}));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[2])), ElementsAre("x", "y", ""));
+    table = import(cases[1].text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[0])),
+                ElementsAre("Alabama", "New York"));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[2])),
+                ElementsAre("two\r\nlines", "four"));
+    table = import(cases[2].text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[0])), ElementsAre("x", "z", "u"));
+    EXPECT_THAT(ds_text_values(ds_object_cast<DSTextDataColumn>(table->sortedColumns()[1])), ElementsAre("y", "w", "v"));
+    table = import(cases[3].text);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 0)), {1, 3}));
+    EXPECT_TRUE(ds_same_values(ds_column_values(column(table, 1)), {2, 4}));
+}
+
+// Files R's write.table writes with their rows' names (fixtures/csv/ordinary,
+// make_row_names_files.R: numbered rows, quoted; rows named by texts,
+// unquoted): each column as pandas reads it cell by cell, in the same
+// order under the same names, pandas' index (the records' first fields)
+// first and unnamed.
+TEST(ShortHeaders, CellsAsPandasReadsThem)
+{
+    DS_FIND_ORACLE(python, "/usr/bin/python3");
+    ds_import_test_model();
+    for (const char *file : {"csv/ordinary/row_names.csv", "csv/ordinary/row_names_texts.csv"}) {
+        SCOPED_TRACE(file);
+        const QString path = ds_import_fixture(QLatin1String(file));
+        QString failure;
+        const QJsonArray columns = ds_pandas_columns(python, path, {}, &failure);
+        if (columns.isEmpty())
+            DS_ORACLE_FAILED(failure.toStdString());
+        const DSImportedTable imported = ds_import_one_table(path);
+        ASSERT_TRUE(imported.table);
+        QStringList ours, theirs;
+        for (DSColumn *column : imported.table->sortedColumns())
+            ours << column->name();
+        for (const QJsonValue &column : columns)
+            theirs << column.toObject()["name"].toString();
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(ds_expect_cells_as_pandas_reads(imported.table, columns),
+                  qint64(columns.size()) * imported.table->num_records());
+    }
 }
 
 // Header texts are UTF-8 or else Windows-1252; bytes that are neither give
@@ -795,6 +997,8 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"quotes in some pieces only", "a,b\n1,x\n2,y\n\"3\",\"z,w\"\n4,v\n5,u", 0},
         {"UTF-8 texts", "name,n\ncaf\xC3\xA9,1\n\"na\xC3\xAFve, \xC3\xBC\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3\n\xF0\x9F\x98\x80,4\n", 0},
         {"infinities and blanks", "a,b,d\n1,inf,2015-03-14\n2,-1e400,\n3,5.5,x\n,,2015-03-15\n5,-inf,\n", 0},
+        {"a header one name short", "a,b\nr1,1,\"x\ny\"\n\nr2,NA,\r\n", 0},
+        {"a trailing delimiter on every record", "a,b\n1,x,\n2,,\n3,z,", 0},
         {"numbers and dates, then more", "n,d,t\n1.5,2013-04-05,2013-04-05T10:20:30Z\n-1.5e-9 ,2013-04-05 ,2013-04-05 10:20:30\n"
          "1E5,2013-02-31,2013-04-05T10:20:30.5Z\n12%,2013-04-05x,\nNA,,2013-04-05T10:20\n9007199254740993,1000-01-01,"
          "2013-04-05T10:20:30\r\n-0,2999-12-31,2013-04-05T10:20:30Z", 0},

@@ -1,5 +1,6 @@
-// The Access importer on a Jet 4 file (fixtures/mdb/make_mdb.sh) against
-// mdbtools' own mdb-export reading of it: which tables come in, the column
+// The Access importer on Jet 4, Jet 3 and ACE 12 files (fixtures/mdb/
+// make_mdb.sh) against mdbtools' own mdb-export reading of them: which
+// tables come in, the column
 // kinds of the declared types, yes/no columns as FALSE/TRUE, dates to the
 // second in GMT, broken files.
 #include "ImportTestSupport.h"
@@ -27,6 +28,9 @@ class MDBImportTest : public FileImportTest<DSDataImporterMDB>
 protected:
     static QUrl fixture() { return QUrl::fromLocalFile(ds_import_fixture(QStringLiteral("mdb/people.mdb"))); }
     static QByteArray fixtureBytes() { return ds_file_bytes(fixture().toLocalFile()); }
+    // The People table of the fixture file as its mdb-export CSV beside it
+    // holds it.
+    void expectPeopleAsMdbExportReadsThem(const QString &file);
 };
 
 bool same(double a, double b)
@@ -35,10 +39,19 @@ bool same(double a, double b)
 }
 
 // Only People comes in: the catalog is a system table, Empty has no rows
-// and Pictures only a binary column. Every cell equals mdb-export's.
+// and Pictures only a binary column. Every cell equals mdb-export's, in
+// the database of each version (people.versions.txt).
 TEST_F(MDBImportTest, ValuesEqualMdbExport)
 {
-    const auto tables = import({fixture()});
+    for (const char *file : {"people.mdb", "people_jet3.mdb", "people.accdb"}) {
+        SCOPED_TRACE(file);
+        expectPeopleAsMdbExportReadsThem(QStringLiteral("mdb/%1").arg(QLatin1String(file)));
+    }
+}
+
+void MDBImportTest::expectPeopleAsMdbExportReadsThem(const QString &file)
+{
+    const auto tables = import({QUrl::fromLocalFile(ds_import_fixture(file))});
     ASSERT_EQ(tables.size(), 1) << run->errorText().toStdString();
     DSDataTable *table = tables[0];
     EXPECT_EQ(table->name(), "People");
@@ -47,8 +60,7 @@ TEST_F(MDBImportTest, ValuesEqualMdbExport)
                             "3 Member DSNumericDataColumn", "4 Born DSTimeDataColumn", "5 Visits DSNumericDataColumn",
                             "6 Score DSNumericDataColumn", "7 Fee DSNumericDataColumn",
                             "8 Level DSNumericDataColumn"));
-    ds_expect_table_equals_csv(table,
-                               ds_read_csv_fixture(ds_import_fixture(QStringLiteral("mdb/people.mdb-export.csv"))),
+    ds_expect_table_equals_csv(table, ds_read_csv_fixture(ds_import_fixture(file + QStringLiteral("-export.csv"))),
                                DSDataImporterMDB::timeFromBoundText);
     const auto columns = table->sortedColumns();
     // The yes/no column: FALSE/TRUE categories over 0/1.

@@ -425,8 +425,11 @@ qint64 ds_expect_cells_as_pandas_reads(DSDataTable *table, const QJsonArray &col
             const std::vector<std::string> ours = ds_text_values(text);
             const QJsonArray written = oracle["written"].toArray();
             EXPECT_EQ(ours.size(), size_t(written.size())) << name.constData();
+            // R's NA is a missing text, as pandas reads it too.
             for (size_t r = 0; r < std::min(ours.size(), size_t(written.size())); ++r, ++compared)
-                EXPECT_EQ(ours[r], written[qsizetype(r)].toString().toStdString()) << name.constData() << " row " << r;
+                EXPECT_EQ(ours[r], written[qsizetype(r)] == QLatin1String("NA") ? std::string()
+                                                                                 : written[qsizetype(r)].toString().toStdString())
+                    << name.constData() << " row " << r;
         } else if (auto *numeric = ds_object_cast<DSNumericDataColumn>(column)) {
             expectValues(ds_column_values(numeric), oracle["numbers"].toArray(), name);
         } else if (auto *time = ds_object_cast<DSTimeDataColumn>(column)) {
@@ -485,27 +488,29 @@ QString writeLine(qint64 syntax, const QStringList &names)
         .arg(names.join(QStringLiteral(", ")));
 }
 
-// The text without the blanks (' ') at its ends.
-QString cutBlanks(const QString &text)
+// The text without the blanks (' ') at its ends, or at its end alone
+// where leading ones are kept.
+QString cutBlanks(const QString &text, bool leadingBlanks = false)
 {
     qsizetype first = 0, end = text.size();
-    while (first < end && text[first] == u' ')
+    while (!leadingBlanks && first < end && text[first] == u' ')
         ++first;
     while (end > first && text[end - 1] == u' ')
         --end;
     return text.mid(first, end - first);
 }
 
-// The lines of what writeLine() wrote, each its cells, blanks cut: a
+// The lines of what writeLine() wrote, each its cells, blanks cut (those
+// at its end alone where leadingBlanks keeps those before a text): a
 // quoted cell is read to its closing quote, tabs and line ends in it
 // kept. An empty line is no line.
-std::vector<QStringList> writtenLines(const QString &written)
+std::vector<QStringList> writtenLines(const QString &written, bool leadingBlanks)
 {
     std::vector<QStringList> lines;
     QStringList cells;
     QString cell;
     bool quoted = false, inLine = false;
-    const auto endCell = [&] { cells << cutBlanks(std::exchange(cell, QString())); };
+    const auto endCell = [&] { cells << cutBlanks(std::exchange(cell, QString()), leadingBlanks); };
     for (qsizetype k = 0; k < written.size(); ++k) {
         const QChar c = written[k];
         if (quoted) {
@@ -541,7 +546,7 @@ std::vector<QStringList> writtenLines(const QString &written)
 
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
-                                             QString *failure, QString *printed)
+                                             QString *failure, QString *printed, bool leadingBlanks)
 {
     QTemporaryDir dir;
     QFile::copy(file, dir.filePath(copyAs));
@@ -562,7 +567,7 @@ std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 synt
         *failure = program + QStringLiteral(" wrote nothing:\n") + said + QStringLiteral("\n") + pasted;
         return {};
     }
-    return writtenLines(QString::fromUtf8(out.readAll()));
+    return writtenLines(QString::fromUtf8(out.readAll()), leadingBlanks);
 }
 
 std::vector<QStringList> ds_pasted_columns(DSDataTable *table, qint64 syntax, const QString &program,

@@ -140,7 +140,8 @@ DSCSVReading ds_read_csv_in_pieces(const QUrl &url, qint64 pieceBytes, bool stre
 // *error set, when python3 (the path given) or pandas fails.
 QJsonArray ds_pandas_columns(const QString &python, const QString &path, const QStringList &words, QString *error);
 // Expects each column of the table to hold what pandas read in the column
-// of its name, cell by cell: a text column every cell as written, a number
+// of its name, cell by cell: a text column every cell as written (R's NA
+// missing), a number
 // column pandas' numbers (a text, a word pandas was told of and an
 // infinity missing), a date or time-of-day column pandas' date or time.
 // Answers the cells compared.
@@ -164,13 +165,14 @@ QByteArray ds_dbf_table(const std::vector<DSDbfField> &fields, const std::vector
 // lines that read the file), then the line that writes the columns
 // `names` (as the syntax, R's or SPSS's, names them) to "out.tsv", run by
 // `program` as pasted in a fresh folder holding only `file` (under the
-// name copyAs): one list of cells per line, blanks (' ') cut, a missing
-// one blank, a tab in a cell kept. Empty, with the reason in *failure,
-// when it wrote nothing. What the program printed in *printed, where
-// given.
+// name copyAs): one list of cells per line, blanks (' ') cut (those after
+// a cell alone where `leadingBlanks` keeps those before it, a text's), a
+// missing one blank, a tab in a cell kept. Empty, with the reason in
+// *failure, when it wrote nothing. What the program printed in *printed,
+// where given.
 std::vector<QStringList> ds_run_text_writing(const QString &program, qint64 syntax, const QString &text,
                                              const QStringList &names, const QString &file, const QString &copyAs,
-                                             QString *failure, QString *printed = nullptr);
+                                             QString *failure, QString *printed = nullptr, bool leadingBlanks = false);
 // The table's text and number columns as a package reads them from its
 // texts as pasted: the syntax's lines that read the table
 // (DSCommandTable's preamble), then a line that writes those columns,

@@ -359,6 +359,8 @@ TEST(DateFormatsRTextOfAnOlderRecord, ReadsATimeAmongDatesAndADateAmongTimesOfDa
     const auto keyOf = [](quint64 serial) { return QCborValue(qint64(serial)); };
     QCborMap older = QCborValue::fromCbor(reading.table->source().stored(keyOf)).toMap();
     older[QStringLiteral("v")] = 2;
+    // Nor did it keep the sheet's last record row, which came later.
+    older.remove(QStringLiteral("last_row"));
     QCborArray columns;
     for (const QCborValue &value : older[QStringLiteral("columns")].toArray()) {
         // Version 2 said of such a column only that it held a number missing.

@@ -1,5 +1,6 @@
 // Workbooks as people make them (fixtures/excel/layouts, written by
-// make_layouts.py): titles above the header and records wider than it, a
+// make_layouts.py): titles above the header and records wider than it,
+// titles and a header that hold error cells (make_error_titles.py), a
 // Mac workbook whose extension list repeats its properties, text in number
 // and date columns, format codes with bracketed locale and currency tags,
 // a styled empty block around the table, a date and a number in the header,
@@ -134,6 +135,15 @@ const std::vector<Column> k_mixedColumns = {
     {"day", Column::Text, {}, {"2021-01-05", "2021-01-06", "42", "2021-01-08", "TRUE"}},
 };
 
+// An error cell alone above a title, and a header whose second name is an
+// error cell: both rows above the header are titles, and the error names
+// its column as the sheet shows it, in the workbook and in its Excel 97
+// copy alike.
+const std::vector<Column> k_errorTitleColumns = {
+    {"name", Column::Text, {}, {"a", "b", "c"}},
+    {"#N/A", Column::Number, {1.5, 2, -3}},
+};
+
 // A one-name header over records of two: the name is a title, the records'
 // first row the header (the notes say so).
 const std::vector<Column> k_pairColumns = {
@@ -166,6 +176,8 @@ const Sheet k_sheets[] = {
     {"label_pairs.xls", "Pairs", k_pairColumns},
     {"title_row.xlsx", "Titled", k_titledColumns},
     {"title_row.xls", "Titled", k_titledColumns},
+    {"error_titles.xlsx", "Titled", k_errorTitleColumns},
+    {"error_titles.xls", "Titled", k_errorTitleColumns},
     // A 1904 workbook whose extension list names workbookPr again.
     {"mac1904.xlsx",
      "Mac",
@@ -327,6 +339,9 @@ TEST_F(ExcelLayoutTest, NotesNameWhatWasNotReadAsItStands)
         {"title_row.xlsx",
          {"“title_row.xlsx”, sheet “Titled”: 2 rows above the header (row 4) are read as titles, not as column names "
           "or records (the first, “Quarterly sales by region”, in A1)."}},
+        {"error_titles.xlsx",
+         {"“error_titles.xlsx”, sheet “Titled”: 2 rows above the header (row 3) are read as titles, not as column "
+          "names or records (the first, “#N/A”, in A1)."}},
         {"clock_dates.xlsx",
          {"“clock_dates.xlsx”, sheet “Clock”, column “clock”: 2 cells hold a date with a time of day, of which the "
           "time of day alone is kept (the first, “2021-03-03T10:00”, in A5)."}},

@@ -155,6 +155,30 @@ TEST_F(ExcelOracleTest, MatchesReadxlAndXlrd)
     }
 }
 
+// The header cells of odd_headers (odd_headers/make_odd_headers.py) name
+// their columns as the sheet shows them whichever writer wrote the
+// workbook, in either format: texts as they stand, a blank, a date, a
+// date-time, numbers, a boolean, and the error value #N/A (which the
+// .xls reader named by no name). The formulas' results are each writer's
+// own (none, an empty text, or the result).
+TEST_F(ExcelOracleTest, HeaderCellsNameTheirColumnsInEitherFormat)
+{
+    const QStringList shown = {"id", "score", "score", "note", "", "score", "2021-01-01", "2021-01-01T08:30", "2020",
+                               "0.1", "TRUE", "#N/A", "=1+1", "=\"sc\"&\"ore\"", "x...3", "...", " padded ", ""};
+    for (const char *file : {"odd_headers.xlsx", "odd_headers.xls", "odd_headers_libreoffice.xlsx",
+                             "odd_headers_libreoffice.xls"}) {
+        SCOPED_TRACE(file);
+        const DSImportedTable imported =
+            ds_import_one_table(ds_import_fixture(QStringLiteral("excel/odd_headers/") + file));
+        ASSERT_TRUE(imported.table);
+        const QList<DSColumn *> columns = imported.table->sortedColumns();
+        ASSERT_EQ(columns.size(), shown.size());
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (!shown[i].startsWith(u'='))
+                EXPECT_EQ(columns[i]->name(), shown[i]) << "column " << i + 1;
+    }
+}
+
 // An Excel 97-2003 file damaged anywhere fails with an error or imports,
 // and never reads outside its bytes (run under AddressSanitizer).
 TEST_F(ExcelOracleTest, DamagedWorkbooksFailCleanly)

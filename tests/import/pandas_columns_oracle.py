@@ -5,7 +5,10 @@
 # missing-value marks), every cell as pandas.to_numeric reads the column
 # pandas read (null for NaN, for an infinity and for a text), and every cell
 # as a date (seconds since 2001-01-01 GMT of "YYYY-MM-DD") and as a time of
-# day (seconds since midnight of "H:MM AM"), null where it is none.
+# day (seconds since midnight of "H:MM AM"), null where it is none. A
+# header one name short of every record makes pandas take each record's
+# first field for the row's index: that index is the first column, named
+# "" (as the window names a column its header does not name).
 #
 #   python3 pandas_columns_oracle.py FILE [WORD...]
 import json
@@ -37,6 +40,9 @@ CLOCK = re.compile(r"\d{1,2}:\d\d [AP]M")
 path, words = sys.argv[1], sys.argv[2:]
 read = pd.read_csv(path, na_values=words)
 written = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False)
+if not isinstance(read.index, pd.RangeIndex):
+    read = read.reset_index(names="")
+    written = written.reset_index(names="")
 columns = []
 for name in written.columns:
     numbers = pd.to_numeric(read[name], errors="coerce").astype(float)

@@ -2,6 +2,7 @@
 #include "TestColumns.h"
 
 #include "filter/DSTableFilterSet.h"
+#include "model/DSColumn.h"
 #include "model/DSDataRoot.h"
 #include "model/DSDataTable.h"
 #include "model/DSStatDocument.h"
@@ -246,6 +247,35 @@ TEST_F(DSObjectGraphTest, TableBuiltOnAWorkerThreadArrivesWhole)
     const ChildResult child = ds_run_child(QStringLiteral("describe"), {package, DSStatDocument::nativeType});
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.output, here);
+}
+
+// An import's table whose columns were made before it, as the Access
+// importer makes them, joins the document as itself, with its columns,
+// not as the first object its pool made; an object of another pool joins
+// nothing and says why.
+TEST_F(DSObjectGraphTest, AnAdoptedTableAnswersItselfWhateverOrderItsPoolMadeItIn)
+{
+    auto pool = std::make_shared<DSObjectPool>(document.managedObjectModel());
+    auto *column = ds_object_cast<DSColumn>(pool->insertNewObject(QStringLiteral("DSNumericDataColumn")));
+    auto *table = pool->insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    column->setName(QStringLiteral("x"));
+    column->setTable(table);
+    table->setName(QStringLiteral("Imported"));
+    table->makeTableDependencies();
+
+    DSError error;
+    EXPECT_EQ(root->adoptManagedObject(*pool, table, &error), table) << error.localizedDescription.toStdString();
+    EXPECT_EQ(table->managedObjectContext(), &context());
+    EXPECT_EQ(column->managedObjectContext(), &context());
+    EXPECT_EQ(table->sortedColumns(), QList<DSColumn *>{column});
+
+    DSObjectPool other(document.managedObjectModel());
+    DSTable *stray = other.insertNewObject<DSDataTable>(QStringLiteral("DSDataTable"));
+    const std::map<QString, qsizetype> before = census(context());
+    EXPECT_EQ(root->adoptManagedObject(*pool, stray, &error), nullptr);
+    EXPECT_FALSE(error.localizedDescription.isEmpty());
+    EXPECT_EQ(stray->managedObjectContext(), nullptr);
+    EXPECT_EQ(census(context()), before);
 }
 
 // Bytes from the pasteboard are untrusted: a malformed or hostile graph is

@@ -306,8 +306,9 @@ TEST_F(ReceivedDocumentsTest, NoTextRunsACommandOrOutgrowsItsTableAndEachDamageI
         {"a .por variable named with an SPSS command", "import/fixtures/stat/pspp.por", {},
          namingFirst(kSpssRenames), {},
          {nullptr, "has no reader for", cannotWrite, "has no reader for"}, nullptr, false},
+        // (Every package reads a sheet's columns by their places.)
         {"a sheet's header of two lines", "regression/fixtures/pasted/survey.xlsx", {}, namingFirst(kSpssCommand), {},
-         {nullptr, cannotWrite, nullptr, nullptr}},
+         none},
         {"a column of the window named with commands", "regression/fixtures/pasted/survey.csv", {},
          [](DSTable *table, const QString &) {
              table->columnAtIndex(0)->setName(QStringLiteral("y") + kSpssCommand + kStataShell);

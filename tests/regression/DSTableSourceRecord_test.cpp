@@ -72,6 +72,7 @@ QCborArray copies(qsizetype n, const QCborValue &value)
 const QString kBeforeRecord = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/fixtures/before_record/");
 const QString kOldStore = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../migration/fixtures/v1.ostrel");
 const QString kLongIds = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/long_ids/");
+const QString kOrdinary = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/csv/ordinary/");
 const QString kDateFormats = QStringLiteral(OSTREL_TEST_SOURCE_DIR "/../import/fixtures/excel/date_formats/");
 constexpr qint64 kSyntaxes[] = {ds_syntax_r, ds_syntax_sas, ds_syntax_spss, ds_syntax_stata};
 
@@ -105,7 +106,7 @@ QString copyOfPackage(const QString &from, const QString &folder)
 // made ("-" for none): what must read the same before a save and after.
 std::string describe(const DSTableSource &source, const DSTable &table)
 {
-    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9")
+    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9 | short header %10 | lines %11")
                           .arg(source.path, source.part)
                           .arg(int(source.delimiter))
                           .arg(source.encoding)
@@ -113,7 +114,12 @@ std::string describe(const DSTableSource &source, const DSTable &table)
                           .arg(source.headerRow)
                           .arg(source.lastRecordRow)
                           .arg(int(source.standing))
-                          .arg(int(source.dateSystem))};
+                          .arg(int(source.dateSystem))
+                          .arg(source.shortHeader)
+                          .arg(QStringLiteral("%1 of %2 fields, padding %3")
+                                   .arg(int(source.lineEnds))
+                                   .arg(source.lineFields)
+                                   .arg(source.padding))};
     QHash<quint64, QString> names;
     for (const DSColumn *column : table.columns())
         names.insert(column->serial(), column->name());
@@ -264,9 +270,14 @@ TEST_F(TableSourceRecordTest, AReopenedTableKeepsItsRecordAndItsTexts)
     EXPECT_EQ(preambles(table), texts);
 }
 
-// Tables whose importers record more than a CSV's keep it through a save:
-// the reopened record is the imported one, and every text begins as it
-// did. A dBase table whose ids no double holds (R's text reads those
+// Tables whose importers record more than a plain CSV's keep it through a
+// save: the reopened record is the imported one, and every text begins as
+// it did. A CSV R wrote with its rows' names, a header one name short of
+// its records (R's text keeps the first field a column); CSVs whose lines
+// end in carriage returns alone (SPSS's text reads such a file whole where
+// every line holds the header's fields) and whose cells have blanks around
+// them (its text reads them wider, then cuts them). A dBase table whose ids
+// no double holds (R's text reads those
 // fields as their digits); a workbook's table of dates, with the date
 // system its serial day numbers count in (LibreOffice's date1904="true")
 // and how its columns read their number cells (the unit each was floored
@@ -280,7 +291,12 @@ TEST_F(TableSourceRecordTest, AFileTableKeepsWhatItsImporterRecorded)
         std::vector<const char *> inR;  // lines of R's text
     };
     const Case cases[] = {
+        {kOrdinary + QStringLiteral("row_names.csv"), "flowers.csv", {", row.names = NULL)"}},
         {kLongIds + QStringLiteral("ids.dbf"), "ids.dbf", {"dbfdigits("}},
+        // Lines that end in carriage returns alone, each of the header's
+        // fields; blanks around cells, and quotes after them.
+        {kOrdinary + QStringLiteral("mac_lines.csv"), "mac_lines.csv", {}},
+        {kOrdinary + QStringLiteral("padded_cells.csv"), "padded_cells.csv", {}},
         {kDateFormats + QStringLiteral("date_formats_1904_libreoffice.xlsx"), "dates.xlsx",
          {"  t <- s * 86400 - 3061152000\n", "MoreArgs = list(months = 1)",
           "MoreArgs = list(numbers = FALSE, every = 86400)", "Map(xlvalue, ",
@@ -525,6 +541,26 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"not a property list", damaged(QByteArray("\xff\x00garbage", 9)), "damaged"},
         {"not a map", damaged(QCborValue(QStringLiteral("euro.csv")).toCbor()), "damaged"},
         {"a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("v")] = 5; })), "of version 5"},
+        {"an entry of a later version than its own", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 3;
+             m[QStringLiteral("line_ends")] = 1;
+         })), "does not know"},
+        {"a last record row in a record of version 3", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 3;
+             m[QStringLiteral("last_row")] = 7;
+         })), "does not know"},
+        {"line ends past the last", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("line_ends")] = 3;
+         })), "out of range"},
+        {"lines of more fields than the table's file", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("line_fields")] = 131072 + 1;
+         })), "out of range"},
+        {"a padding that is no number", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("padding")] = QStringLiteral("3");
+         })), "wrong kind"},
         {"an entry of a later version", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("sheet")] = 1; })),
          "does not know"},
         {"a file named by a part of its path", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("path")] = QStringLiteral("euro.csv"); })),
@@ -533,6 +569,7 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          "wrong kind"},
         {"rows below -1", damaged(storedWith([](QCborMap &m) { m[QStringLiteral("rows")] = -2; })), "out of range"},
         {"a last record in its header's row", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
              m[QStringLiteral("header_row")] = 2;
              m[QStringLiteral("last_row")] = 2;
          })), "out of range"},
@@ -595,6 +632,10 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"a form past the last of its version", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 2048, QCborArray(), 0, -1, false});
          })), "out of range"},
+        {"a form past the last of version 4", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 65536, QCborArray(), 0, -1, false, -1});
+         })), "out of range"},
         {"a column of the version that keeps time units without one", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("v")] = 2;
          })), "column 1 is not a list of 10 entries"},
@@ -604,6 +645,10 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
          })), "out of range"},
         {"a date system that is neither true nor false", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("date1904")] = 1;
+         })), "wrong kind"},
+        {"a short header that is neither true nor false", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("short_header")] = 1;
          })), "wrong kind"},
         {"a missing word that is a number", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("columns")] = listOf({1, 0, QStringLiteral("año"), 0, 0, QCborArray{7}, 0, -1, false});

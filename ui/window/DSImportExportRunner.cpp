@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,10 +28,9 @@ const QString k_importSheet = QStringLiteral("data_importer_sheet_delegate");
 const QString k_exportSheet = QStringLiteral("exporter_sheet_delegate");
 
 // The error of an import that brought no table, naming the files it read
-// when the importer's own message does not.
-DSError importFailure(const DSImportRun &run)
+// when the error's own message does not.
+DSError importFailure(const DSImportRun &run, DSError error)
 {
-    DSError error = run.asyncError().value_or(ds_make_error(1, QStringLiteral("It holds no table.")));
     QStringList names;
     for (const QUrl &url : run.importer()->urls())
         names << QStringLiteral("“%1”").arg(url.fileName());
@@ -41,6 +41,24 @@ DSError importFailure(const DSImportRun &run)
         error.localizedDescription = QStringLiteral("%1 could not be imported. %2")
                                          .arg(names.join(QStringLiteral(", ")), error.localizedDescription);
     return error;
+}
+
+// The run's tables, now the document's, in the run's order; none, with
+// the error, when one of them cannot join it: an import lands whole or
+// not at all.
+QList<DSTable *> adoptTables(const DSImportRun &run, DSDataRoot *root, DSError *error)
+{
+    const std::shared_ptr<DSObjectPool> pool = run.pool();
+    QList<DSTable *> adopted;
+    for (DSTable *table : run.asyncResult()) {
+        if (!pool || !root->adoptManagedObject(*pool, table, error)) {
+            for (DSTable *taken : std::as_const(adopted))
+                root->managedObjectContext()->deleteObject(taken);
+            return {};
+        }
+        adopted.append(table);
+    }
+    return adopted;
 }
 
 } // namespace
@@ -173,9 +191,9 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     if (m_document->is_closed() || run->asyncAbort())
         return;
     closeProgressSheet(k_importSheet, run);
-    const QList<DSTable *> tables = run->asyncResult();
-    if (tables.isEmpty()) {
-        m_document->presentError(importFailure(*run));
+    if (run->asyncResult().isEmpty()) {
+        m_document->presentError(
+            importFailure(*run, run->asyncError().value_or(ds_make_error(1, QStringLiteral("It holds no table.")))));
         return;
     }
     DSDataRoot *root = m_document->data_root();
@@ -183,22 +201,15 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     DSUndoManager *undo = context->undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    DSTable *first = nullptr;
     // The run has no more use for its pool: its tables join the document as
     // they are, at a cost that does not grow with their values.
-    const std::shared_ptr<DSObjectPool> pool = run->pool();
+    DSError error;
+    const QList<DSTable *> tables = adoptTables(*run, root, &error);
     for (DSTable *table : tables) {
-        DSError error;
-        auto *copy = ds_object_cast<DSTable>(root->adoptManagedObject(*pool, table, &error));
-        if (!copy) {
-            m_document->presentError(error);
-            continue;
-        }
-        root->insertTable(copy, table->index());
-        copy->setData_root(root);
-        if (!first)
-            first = copy;
+        root->insertTable(table, table->index());
+        table->setData_root(root);
     }
+    DSTable *first = tables.value(0);
     // The empty table of a new document gives way to the imported ones.
     if (DSTable *active = m_document->active_table();
         first && active && active->num_records() == 0 && active->columns().isEmpty())
@@ -206,8 +217,10 @@ void DSImportExportRunner::finishImport(const std::shared_ptr<DSImportRun> &run)
     context->processPendingChanges();
     if (undo)
         undo->endUndoGrouping();
-    if (!first)
+    if (!first) {
+        m_document->presentError(importFailure(*run, error));
         return;
+    }
     for (const QUrl &url : run->importer()->urls())
         DSRecentDocuments::shared().noteURL(url);
     if (initial)

@@ -47,8 +47,10 @@ public:
     bool isImporting() const;
     // The main thread's completion of an import (queued by the run, never
     // called directly): nothing when the sheet ended first (abort set) or
-    // the document closed; the importer's error when it parsed nothing;
-    // else the tables, one undo step, the first active on its records pane.
+    // the document closed; the importer's error when it parsed nothing,
+    // and the error alone when its tables cannot join the document (none
+    // of them does); else the tables, one undo step, the first active on
+    // its records pane.
     void finishImport(const std::shared_ptr<DSImportRun> &run);
     // The exporter writes the active table's filtered rows to the URL in the
     // background while the export sheet shows. Always true.
