@@ -25,6 +25,9 @@ std::vector<double> repeated(std::initializer_list<std::pair<double, int>> runs)
 class DSColumnContingencyTest : public ::testing::Test, public ColumnsFixture
 {
 protected:
+    // The program runs every fixture in one process: another may have
+    // registered the stored columns' own classes since.
+    static void SetUpTestSuite() { ds_columns_test_setup(); }
     DSNumericColumn *categories(const std::vector<double> &values, const char *name)
     {
         DSNumericColumn *column = addColumn(values, QString::fromLatin1(name));

@@ -34,6 +34,9 @@ void setRows(TestIndicatorColumn *column, const std::string &rows)
 class DSColumnCorrelationTest : public ::testing::Test, public ColumnsFixture
 {
 protected:
+    // The program runs every fixture in one process: another may have
+    // registered the stored columns' own classes since.
+    static void SetUpTestSuite() { ds_columns_test_setup(); }
     void SetUp() override
     {
         DSObjectFactory::registerClass<TestIndicatorColumn>(QStringLiteral("DSIndicatorLocalColumn"));

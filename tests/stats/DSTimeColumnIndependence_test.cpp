@@ -15,6 +15,10 @@ namespace {
 
 class DSTimeColumnIndependenceTest : public ::testing::Test, public TimeColumnsFixture
 {
+protected:
+    // The program runs every fixture in one process: another may have
+    // registered the stored columns' own classes since.
+    static void SetUpTestSuite() { ds_columns_test_setup(); }
 };
 
 TEST_F(DSTimeColumnIndependenceTest, PeriodsAgainstCategoriesEqualR)
