@@ -27,6 +27,7 @@
 #include "model/DSNumericDataColumn.h"
 #include "model/DSTextDataColumn.h"
 #include "model/DSTimeDataColumn.h"
+#include "platform/store/DSEntityDescription.h"
 #include "platform/store/DSManagedObjectContext.h"
 #include "ui/panes/DSRecordsTableView.h"
 #include "ui/panes/DSRecordsViewDelegate.h"
