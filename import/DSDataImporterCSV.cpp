@@ -44,17 +44,24 @@
 
 namespace {
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // Where the text starts past a UTF-8 byte-order mark, then leading comment
-// ("#") and blank lines; -1 when nothing is left.
+// ("#") and blank lines, each ended by a line feed, a carriage return
+// alone (as older Mac programs end their lines) or both; -1 when nothing
+// is left.
 qsizetype preambleEnd(const QByteArray &data)
 {
     qsizetype start = data.size() > 2 && data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (start < data.size() && (data[start] == '\n' || data[start] == '\r' || data[start] == '#')) {
-        const qsizetype lineFeed = data.indexOf('\n', start);
-        if (lineFeed < 0)
+    while (start < data.size() && (isLineEnd(data[start]) || data[start] == '#')) {
+        const auto lineEnd = std::find_if(data.cbegin() + start, data.cend(), isLineEnd);
+        if (lineEnd == data.cend())
             return -1;
-        start = lineFeed + 1;
-        while (start < data.size() && (data[start] == '\n' || data[start] == '\r'))
+        start = lineEnd - data.cbegin() + 1;
+        while (start < data.size() && isLineEnd(data[start]))
             ++start;
     }
     return start < data.size() ? start : -1;
@@ -162,34 +169,58 @@ bool readHeader(csv_parser *parser, const QByteArray &data, QStringList *names, 
     return true;
 }
 
-// The header's line, for the lines of the file (noteLines()): its fields and
+// The header's line, for the lines of the file (noteLines()): its fields,
 // the byte that ends it (a carriage return or a line feed; 0 for a header
-// that ends the file).
+// that ends the file), the line (0-based) it starts on, and whether a line
+// before it ends in a line feed, and one in a carriage return alone.
 struct HeaderLine
 {
     qsizetype fields = 0;
     char end = 0;
+    qint64 line = 0;
+    bool feedsBefore = false;
+    bool returnsBefore = false;
 };
 
-// The header's line whose names were read from text ending before
-// bodyStart.
-HeaderLine headerLine(const QByteArray &text, const QStringList &names, qsizetype bodyStart)
+// The header's line of a file whose bytes start at `file`, its text past
+// the preamble at textStart (`text`), whose names were read from the text
+// ending before bodyStart. Its first line is the text's first that is not
+// blank nor spaces and tabs (but for the delimiter), which strict quoting
+// reads as no record.
+HeaderLine headerLine(const char *file, qsizetype textStart, const QByteArray &text, const QStringList &names,
+                      qsizetype bodyStart, unsigned char delimiter)
 {
     const char last = bodyStart > 0 && bodyStart <= text.size() ? text[bodyStart - 1] : 0;
-    return {names.size(), last == '\r' || last == '\n' ? last : char(0)};
+    HeaderLine header{names.size(), isLineEnd(last) ? last : char(0)};
+    const auto blank = [delimiter](char c) { return isLineEnd(c) || ((c == ' ' || c == '\t') && c != char(delimiter)); };
+    const qsizetype start = textStart + (std::find_if_not(text.cbegin(), text.cend(), blank) - text.cbegin());
+    for (qsizetype i = 0; i < start; ++i) {
+        if (file[i] == '\n') {
+            header.feedsBefore = true;
+            ++header.line;
+        } else if (file[i] == '\r') {
+            // A carriage return before a line feed ends no line of its own.
+            if (i + 1 < start && file[i + 1] == '\n')
+                continue;
+            header.returnsBefore = true;
+            ++header.line;
+        }
+    }
+    return header;
 }
 
-// How the lines of a file end (DSTableSource::lineEnds), and, where they
-// end in carriage returns alone, whether each holds the header's fields
-// (lineFields): from the header's line and the pieces' lines in file
-// order, a line end split between two of them joined. A last line that
+// How the lines of a file end (DSTableSource::lineEnds), the header's line
+// (headerLine), and, where they end in carriage returns alone, whether
+// each holds the header's fields (lineFields): from the lines before the
+// header, the header's line and the pieces' lines in file order, a line
+// end split between two of them joined. A last line that
 // ends in the delimiter, an empty field without a line end after it, is
 // no line of the header's fields to a reader that takes the whole file
 // for one line of fields: it reads no field after the delimiter there.
 void noteLines(const HeaderLine &header, const std::vector<DSCSVChunk> &chunks, unsigned char delimiter,
                DSTableSource *source)
 {
-    bool feeds = header.end == '\n', returns = false, blank = false;
+    bool feeds = header.end == '\n' || header.feedsBefore, returns = header.returnsBefore, blank = false;
     qsizetype fewest = header.fields, most = header.fields;
     // The last byte before the next piece.
     char before = header.end;
@@ -217,6 +248,7 @@ void noteLines(const HeaderLine &header, const std::vector<DSCSVChunk> &chunks, 
     const bool even = source->lineEnds == DSTableSource::LineEnds::CarriageReturns && !blank &&
                       fewest == header.fields && most == header.fields && before != char(delimiter);
     source->lineFields = even ? header.fields : 0;
+    source->headerLine = header.line;
     for (const DSCSVChunk &chunk : chunks)
         source->padding = std::max<qint64>(source->padding, chunk.padding());
 }
@@ -822,7 +854,7 @@ bool readStreamedHead(DSCSVFileText &file, csv_parser *parser, qint64 delimiter,
     if (settings->delimiter == ';' || settings->delimiter == '"' ||
         !readHeader(parser, data, names, &bodyStart) || (!whole && bodyStart >= data.size()))
         return false;
-    head->header = headerLine(data, *names, bodyStart);
+    head->header = headerLine(read.data(), textStart, data, *names, bodyStart, settings->delimiter);
     applyReread(reread, names, settings);
     head->textStart = textStart;
     head->bodyOffset = textStart + bodyStart;
@@ -1054,7 +1086,7 @@ QString planWhole(DSCSVFileText &file, const QString &fileName, csv_parser *pars
         *table = nullptr;
         return {};
     }
-    plan->header = headerLine(data, plan->names, bodyStart);
+    plan->header = headerLine(file.bytes().constData(), textStart, data, plan->names, bodyStart, settings->delimiter);
     applyReread(choices.reread, &plan->names, settings);
     const qsizetype bodySize = data.size() - bodyStart;
     // Where '"' separates fields, quotes cannot tell where records end.

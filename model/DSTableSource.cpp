@@ -26,8 +26,9 @@ constexpr qint64 k_version = 4;
 // and Strays.
 constexpr qint64 k_heldKindsVersion = 3;
 // The first version that says what ends a delimited text's lines, how many
-// fields they hold, how much its cells are padded and whether its header
-// is one name short, and a sheet's last record row, and whose columns say
+// fields they hold, how much its cells are padded, on which line its
+// header starts and whether it is one name short, and a sheet's last
+// record row, and whose columns say
 // which cells were padded (DSSourceColumn::Padded, LateQuotes,
 // SplitQuotes).
 constexpr qint64 k_lineEndsVersion = 4;
@@ -73,13 +74,13 @@ enum Entry { Key, Position, Name, Kind, Forms, MissingWords, Role, Decimals, Edi
 // entries, and for each column it may list its entries, name and words.
 constexpr qint64 k_fileBytes = 64 * 1024;
 constexpr qint64 k_bytesPerColumn = 1024;
-// What it holds decoded at the most: the values of its map (its fourteen
+// What it holds decoded at the most: the values of its map (its fifteen
 // entries' keys and values) and of each column (its list, entries and
 // words), the lists among them that hold a value (the map and its columns,
 // a column's and its words), and its longest text, a name or a sheet's,
 // in UTF-8 (three bytes at most for a character of one UTF-16 unit, four
 // for two).
-constexpr qint64 k_fileValues = 1 + 2 * 14;
+constexpr qint64 k_fileValues = 1 + 2 * 15;
 constexpr qint64 k_valuesPerColumn = 1 + Entries + k_mostMissingWords;
 constexpr qint64 k_fileLists = 2;
 constexpr qint64 k_listsPerColumn = 2;
@@ -208,9 +209,9 @@ bool readTableEntries(const QCborMap &map, qint64 version, qint64 fields, DSTabl
                                       QStringLiteral("encoding"),   QStringLiteral("rows"),
                                       QStringLiteral("header_row"), QStringLiteral("date1904"),
                                       QStringLiteral("columns")};
-    static const QStringList sinceVersion4 = {QStringLiteral("last_row"),  QStringLiteral("short_header"),
-                                              QStringLiteral("line_ends"), QStringLiteral("line_fields"),
-                                              QStringLiteral("padding")};
+    static const QStringList sinceVersion4 = {QStringLiteral("last_row"),    QStringLiteral("short_header"),
+                                              QStringLiteral("header_line"), QStringLiteral("line_ends"),
+                                              QStringLiteral("line_fields"), QStringLiteral("padding")};
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (!it.key().isString()
             || !(known.contains(it.key().toString())
@@ -232,12 +233,15 @@ bool readTableEntries(const QCborMap &map, qint64 version, qint64 fields, DSTabl
     const std::optional<qint64> separator = integerIn(delimiter, 1, 127);
     const QCborValue date1904 = map.value(QLatin1String("date1904"));
     const QCborValue shortHeader = map.value(QLatin1String("short_header"));
+    const QCborValue line = map.value(QLatin1String("header_line"));
+    const std::optional<qint64> headerLine = integerIn(line, 1, k_mostRows);
     if (!text("path", k_longestPath, &source->path) || !text("part", k_longestPart, &source->part)
         || !text("encoding", k_longestEncoding, &source->encoding)
         || !(delimiter.isUndefined() || separator) || !(map.value(QLatin1String("rows")).isUndefined() || rows)
         || !(map.value(QLatin1String("header_row")).isUndefined() || header) || !(last.isUndefined() || lastRow)
         || !(date1904.isUndefined() || date1904.isBool())
-        || !(shortHeader.isUndefined() || shortHeader.isBool()) || !readLineEntries(map, fields, source)) {
+        || !(shortHeader.isUndefined() || shortHeader.isBool()) || !(line.isUndefined() || headerLine)
+        || !readLineEntries(map, fields, source)) {
         *why = QStringLiteral("its file's entries are of the wrong kind or out of range");
         return false;
     }
@@ -253,6 +257,7 @@ bool readTableEntries(const QCborMap &map, qint64 version, qint64 fields, DSTabl
                          : date1904.toBool()    ? DSTableSource::DateSystem::From1904
                                                 : DSTableSource::DateSystem::From1900;
     source->shortHeader = shortHeader.toBool();
+    source->headerLine = headerLine.value_or(0);
     return true;
 }
 
@@ -414,6 +419,8 @@ QByteArray DSTableSource::stored(const std::function<QCborValue(quint64 serial)>
         map.insert(QLatin1String("date1904"), dateSystem == DateSystem::From1904);
     if (shortHeader)
         map.insert(QLatin1String("short_header"), true);
+    if (headerLine != 0)
+        map.insert(QLatin1String("header_line"), headerLine);
     if (lineEnds != LineEnds::LineFeeds)
         map.insert(QLatin1String("line_ends"), int(lineEnds));
     if (lineFields != 0)

@@ -174,6 +174,13 @@ struct DSTableSource
     // delimiter (a reader that takes the whole file for one line of fields
     // then reads each line's from the header's count); else 0.
     qint64 lineFields = 0;
+    // Of a delimited text: the line (0-based) its header starts on, past a
+    // UTF-8 byte-order mark and the comment ("#"), blank and space lines
+    // before it, each ended by a line feed, a carriage return alone or
+    // both (a reader that starts from the file's first line skips them).
+    // 0 for another kind of file, and for a record stored before records
+    // kept it.
+    qint64 headerLine = 0;
     // Of a delimited text: the most bytes a cell is written in before its
     // text's end beyond the text itself, where a reader may take them for
     // the cell's (DSSourceColumn::Padded, LateQuotes): the blanks and tabs
@@ -204,18 +211,20 @@ struct DSTableSource
     // The stored form, a CBOR map of version 4 (a later build that changes
     // it writes another version, which this one reads as damaged rather
     // than guess): "v" 4, then "path", "part", "delimiter", "encoding",
-    // "rows", "header_row" and "last_row" (below the header's), "line_ends"
-    // (1 carriage returns alone, 2 both), "line_fields" and "padding" where
-    // they differ from their defaults, "date1904" (true or false) where the
-    // date system is known, "short_header" (true) where the header is one
-    // name short, and "columns", an array of one array per column: its
-    // key, position, name, kind, forms, missing words, role, decimals,
-    // whether it was edited and its time unit. Version 3, which kept
-    // neither a sheet's last record row, a short header, the line ends,
-    // their fields nor the padding and no form past Strays, reads as ever
-    // (a file read then with lines ending in carriage returns, or blanks
-    // around its cells, reads as one of line feeds without them; none was
-    // read with a short header). Version 1, which kept no date system nor
+    // "rows", "header_row" and "last_row" (below the header's),
+    // "header_line", "line_ends" (1 carriage returns alone, 2 both),
+    // "line_fields" and "padding" where they differ from their defaults,
+    // "date1904" (true or false) where the date system is known,
+    // "short_header" (true) where the header is one name short, and
+    // "columns", an array of one array per column: its key, position,
+    // name, kind, forms, missing words, role, decimals, whether it was
+    // edited and its time unit. Version 3, which kept
+    // neither a sheet's last record row, a short header, the header's
+    // line, the line ends, their fields nor the padding and no form past
+    // Strays, reads as ever (a file read then with lines ending in
+    // carriage returns, blanks around its cells, or lines before its
+    // header, reads as one of line feeds without them; none was read with
+    // a short header). Version 1, which kept no date system nor
     // time unit, reads as ever; so does version 2, whose number columns did
     // not say whether they held Spellings or Strays (read as though they
     // held both), nor its workbook columns of dates or times of day what

@@ -257,7 +257,7 @@ bool DSCommandSource::readsLinesAsFields() const
 {
     const QList<const Field *> byPosition = fieldsByPosition();
     return m_source.lineEnds == DSTableSource::LineEnds::CarriageReturns && m_source.lineFields > 0 &&
-           m_source.lineFields >= byPosition.size();
+           m_source.lineFields >= byPosition.size() && m_source.headerLine == 0;
 }
 
 qint64 DSCommandSource::paddedTextBytes(const Field &field) const

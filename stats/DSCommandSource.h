@@ -124,7 +124,10 @@ public:
     // Whether a reader that takes the whole file for one line of fields
     // reads each of its lines as a record: its lines end in carriage
     // returns alone, and each holds as many fields
-    // (DSTableSource::lineFields), the fields read among them.
+    // (DSTableSource::lineFields), the fields read among them; no line
+    // comes before its header (DSTableSource::headerLine), whose fields,
+    // which such a reader cannot tell from the records', would shift
+    // them.
     bool readsLinesAsFields() const;
     // The bytes a text field's cells take in the file before their texts'
     // ends (its widest text's and, for a field written with blanks or tabs

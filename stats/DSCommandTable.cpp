@@ -332,8 +332,8 @@ QString DSCommandTable::lineEndLines(const DSCommandSource &read, qint64 syntax)
         if (syntax == ds_syntax_spss && !read.readsLinesAsFields())
             return comment(QStringLiteral("SPSS ends no line at a carriage return alone, as the lines of \"%1\" end: "
                                           "it reads such a file only where every line holds as many fields as its "
-                                          "header, and none is blank, which is not so here; save it with its lines "
-                                          "ending in line feeds to run what follows")
+                                          "header, none is blank and none comes before the header, which is not so "
+                                          "here; save it with its lines ending in line feeds to run what follows")
                                .arg(file),
                            syntax);
         break;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -523,12 +524,11 @@ QString rWindows1252Codes()
 }
 
 // The lines that read a file the importer read cell by cell
-// (k_text_file_cell_by_cell), its cells read by read.csv as their bytes:
-// each cell as UTF-8 where it is, else as Windows-1252, as the importer
-// reads its names and its text cells; a text with a byte Windows-1252
-// leaves undefined, and a cell of values that is not UTF-8 (no number,
-// date or time of the importer's is), missing, and such a name empty.
-// texts: the 1-based places of the file's text columns.
+// (k_text_file_cell_by_cell), its cells read as their bytes: each cell as
+// UTF-8 where it is, else as Windows-1252, as the importer reads its text
+// cells; a text with a byte Windows-1252 leaves undefined, and a cell of
+// values that is not UTF-8 (no number, date or time of the importer's
+// is), missing. texts: the 1-based places of df's text columns.
 QString rCellByCell(const QStringList &texts)
 {
     return QStringLiteral("w1252 <- function(x, text) {\n"
@@ -540,47 +540,68 @@ QString rCellByCell(const QStringList &texts)
                           "  }, \"\", USE.NAMES = FALSE) else NA\n"
                           "  x\n"
                           "}\n"
-                          "names(df) <- w1252(names(df), TRUE)\n"
-                          "names(df)[is.na(names(df))] <- \"\"\n"
                           "df[] <- lapply(seq_along(df), function(j) w1252(df[[j]], j %in% c(%2)))\n")
         .arg(rWindows1252Codes(), texts.join(QStringLiteral(", ")));
 }
 
-// The lines that read the delimited file into df by read.csv with the
-// options, as the importer read its encoding (empty: UTF-8): converted
-// whole from another encoding, or cell by cell (rCellByCell). texts: the
-// 1-based places of the table's text columns. R reads a carriage return in
-// a quoted cell as a line feed: where the table's texts hold one, the
-// file's bytes are read whole, each carriage return after an odd number of
-// quotes (inside a quoted cell: a doubled quote counts two) made a
-// stand-in that no text holds, and made a carriage return again in the
-// text columns: a few passes over the bytes, which read.csv reads from a
-// file of the session's own as they are (a text connection would write
-// each byte that is no UTF-8 as its code, "<e9>", and read more slowly).
-QString rReadCsv(const DSCommandSource &source, const QString &file, QString options, const QString &encoding,
-                 const QStringList &texts)
+// The lines that set `at` to the last byte of the file's bytes b before
+// its header's line, past its first `lines` lines, each ended by a line
+// feed, a carriage return alone or both; none for none.
+QString rLinesBefore(qint64 lines)
+{
+    if (lines <= 0)
+        return QString();
+    return QStringLiteral("  at <- 0L\n"
+                          "  for (i in seq_len(%1)) {\n"
+                          "    at <- grepRaw(\"[\\r\\n]\", b, offset = at + 1L)\n"
+                          "    if (b[at] == as.raw(13) && isTRUE(b[at + 1L] == as.raw(10))) at <- at + 1L\n"
+                          "  }\n"
+                          "  r <- r[r > at]\n"
+                          "  quotes <- quotes[quotes > at]\n")
+        .arg(lines);
+}
+
+// The R expression that reads a delimited file (the expression `file`)
+// into df, given options beyond those it chose (", fileEncoding = ...").
+using RReading = std::function<QString(const QString &file, const QString &options)>;
+
+// The lines that read the delimited file into df by `reading`, then
+// `framed` (the lines that make what it read the table's frame), as the
+// importer read its encoding (empty: UTF-8): converted whole from another
+// encoding, or cell by cell (rCellByCell). texts: the 1-based places of
+// df's text columns. R reads a carriage return in a quoted cell as a line
+// feed: where the table's texts hold one, the file's bytes are read whole,
+// each carriage return after an odd number of quotes since the header's
+// line (inside a quoted cell: a doubled quote counts two; a quote in a
+// comment line before the header counts none) made a stand-in that no text
+// holds, and made a carriage return again in the text columns: a few
+// passes over the bytes, which are read from a file of the session's own
+// as they are (a text connection would write each byte that is no UTF-8
+// as its code, "<e9>", and read more slowly).
+QString rReadCsv(const DSCommandSource &source, const QString &file, const RReading &reading, const QString &framed,
+                 const QString &encoding, const QStringList &texts)
 {
     const bool cellByCell = encoding == QLatin1String(k_text_file_cell_by_cell);
     const QString converted = cellByCell ? QString() : encoding;
     const std::optional<QChar> standIn = carriageReturnStandIn(source);
     QString text;
     if (!standIn || standIn->isNull()) {
-        if (!converted.isEmpty())
-            options += QStringLiteral(", fileEncoding = %1").arg(ds_command_string_literal(converted, ds_syntax_r));
-        text = QStringLiteral("df <- read.csv(%1, %2)\n").arg(file, options);
+        const QString options = converted.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(", fileEncoding = %1").arg(ds_command_string_literal(converted, ds_syntax_r));
+        text = QStringLiteral("df <- %1\n").arg(reading(file, options));
     } else {
-        if (!cellByCell)
-            options += QStringLiteral(", encoding = \"UTF-8\"");
         text = QStringLiteral("df <- local({\n"
                               "  b <- readBin(%1, \"raw\", file.size(%1))\n"
                               "%2"
                               "  if (length(b) >= 3 && all(b[1:3] == as.raw(c(0xef, 0xbb, 0xbf)))) b <- b[-(1:3)]\n"
                               "  r <- grepRaw(as.raw(13), b, fixed = TRUE, all = TRUE)\n"
                               "  quotes <- grepRaw(as.raw(34), b, fixed = TRUE, all = TRUE)\n"
-                              "  b[r[findInterval(r, quotes) %% 2 == 1]] <- as.raw(%3)\n"
+                              "%3"
+                              "  b[r[findInterval(r, quotes) %% 2 == 1]] <- as.raw(%4)\n"
                               "  f <- tempfile(fileext = \".csv\")\n"
                               "  writeBin(b, f)\n"
-                              "  df <- read.csv(f, %4)\n"
+                              "  df <- %5\n"
                               "  unlink(f)\n"
                               "  df\n"
                               "})\n")
@@ -588,8 +609,10 @@ QString rReadCsv(const DSCommandSource &source, const QString &file, QString opt
                         converted.isEmpty() ? QString()
                                             : QStringLiteral("  b <- iconv(list(b), %1, \"UTF-8\", toRaw = TRUE)[[1]]\n")
                                                   .arg(ds_command_string_literal(converted, ds_syntax_r)),
-                        QString::number(standIn->unicode()), options);
+                        rLinesBefore(source.source().headerLine), QString::number(standIn->unicode()),
+                        reading(QStringLiteral("f"), cellByCell ? QString() : QStringLiteral(", encoding = \"UTF-8\"")));
     }
+    text += framed;
     if (cellByCell)
         text += rCellByCell(texts);
     if (standIn && !standIn->isNull())
@@ -598,31 +621,36 @@ QString rReadCsv(const DSCommandSource &source, const QString &file, QString opt
     return text;
 }
 
-// Every field read as text, then each column of values read as the
-// importer read its cells; the columns renamed in the window take their
-// names. Of a file whose header is one name short of every record,
-// read.csv takes each record's first field for the row's name (and stops
-// where one repeats or is missing): row.names = NULL keeps it a column
-// ("row.names", which takes the window's name), so that every field stands
-// at its place.
+// Every field read as text by its place, as the window laid the fields
+// out, then each column of values read as the importer read its cells,
+// under the texts' names. scan() reads the file from the header's line
+// (the lines before it skipped, which read.csv would take for the header),
+// the header's row then dropped: read.csv would read the header by R's own
+// rules, taking a record's first field for the row's name where one of the
+// first five records holds one field more than the header (and a header
+// one name short of every record: the window's first column), and stop
+// where a record past them holds more fields than those. Each record is
+// filled with blanks to the fields the table holds, and read no further
+// (flush): a field past them is one the window took no column of, for it
+// holds no cell; so is a field of NULL, which scan() passes over, as it
+// does a field no longer in the table. The fields are named V1, V2, ... by
+// their places, then take the texts' names, which may be longer than R's
+// names of variables (10,000 bytes).
 QString rDelimited(const DSCommandSource &source, const QString &file)
 {
-    QString options = QStringLiteral("check.names = FALSE, colClasses = \"character\", strip.white = TRUE, "
-                                     "na.strings = c(\"NA\", \"\")");
-    if (source.source().shortHeader)
-        options += QStringLiteral(", row.names = NULL");
-    if (source.source().delimiter == '\t')
-        options += QStringLiteral(", sep = \"\\t\"");
-    else if (source.source().delimiter && source.source().delimiter != ',')
-        options += QStringLiteral(", sep = %1").arg(ds_command_string_literal(QString(QLatin1Char(source.source().delimiter)), ds_syntax_r));
-    QStringList texts, dots, commas, durations, times, clocks, renamed, to;
-    for (const DSCommandSource::Field &field : source.fields()) {
-        if (field.column < 0)
+    QStringList what, names, texts, dots, commas, durations, times, clocks;
+    for (const DSCommandSource::Field *field : source.fieldsByPosition()) {
+        const QString place = QStringLiteral("V%1").arg(what.size() + 1);
+        if (!field || field->column < 0) {
+            what << place + QStringLiteral(" = NULL");
             continue;
-        const QString at = QString::number(field.read.position + 1);
-        switch (field.read.kind) {
+        }
+        what << place + QStringLiteral(" = \"\"");
+        names << ds_command_string_literal(ds_command_r_name_text(source.fieldName(*field, ds_syntax_r)), ds_syntax_r);
+        const QString at = QString::number(names.size());
+        switch (field->read.kind) {
         case DSSourceColumn::Kind::Number:
-            (field.read.forms & DSSourceColumn::DecimalComma ? commas : dots) << at;
+            (field->read.forms & DSSourceColumn::DecimalComma ? commas : dots) << at;
             break;
         case DSSourceColumn::Kind::Duration:
             durations << at;
@@ -637,12 +665,22 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
             texts << at;
             break;
         }
-        if (const QString name = ds_command_r_name_text(source.fieldName(field, ds_syntax_r)); field.read.name != name) {
-            renamed << at;
-            to << ds_command_string_literal(name, ds_syntax_r);
-        }
     }
-    QString text = rReadCsv(source, file, options, source.source().encoding, texts);
+    if (what.isEmpty())
+        what << QStringLiteral("V1 = NULL");
+    const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
+    const QString sep = delimiter == '\t' ? QStringLiteral("\"\\t\"")
+                                          : ds_command_string_literal(QString(QLatin1Char(delimiter)), ds_syntax_r);
+    const RReading scan = [&](const QString &from, const QString &options) {
+        return QStringLiteral("scan(%1, what = list(%2), sep = %3, quote = \"\\\"\", skip = %4, fill = TRUE, flush = TRUE, "
+                              "multi.line = FALSE, strip.white = TRUE, na.strings = c(\"NA\", \"\"), quiet = TRUE%5)")
+            .arg(from, what.join(QStringLiteral(", ")), sep, QString::number(source.source().headerLine), options);
+    };
+    const QString framed = QStringLiteral("df <- as.data.frame(lapply(Filter(Negate(is.null), df), \"[\", -1L), "
+                                          "stringsAsFactors = FALSE)\n"
+                                          "names(df) <- c(%1)\n")
+                               .arg(names.join(QStringLiteral(", ")));
+    QString text = rReadCsv(source, file, scan, framed, source.source().encoding, texts);
     if (!dots.isEmpty() || !commas.isEmpty())
         text += rNumber() + rApply(dots, QStringLiteral("number"))
                 + rApply(commas, QStringLiteral("number, comma = TRUE"));
@@ -650,8 +688,6 @@ QString rDelimited(const DSCommandSource &source, const QString &file)
         text += QLatin1String(k_rDuration) + rApply(durations, QStringLiteral("duration"));
     text += rTimeReaders(!times.isEmpty(), !clocks.isEmpty()) + rApply(times, QStringLiteral("when"))
             + rApply(clocks, QStringLiteral("clock"));
-    if (!renamed.isEmpty())
-        text += QStringLiteral("names(df)[c(%1)] <- c(%2)\n").arg(renamed.join(QStringLiteral(", ")), to.join(QStringLiteral(", ")));
     return text;
 }
 
@@ -966,9 +1002,11 @@ QString rSaved(const DSCommandSource &source, const QString &file)
     const QString colClasses = characters ? QStringLiteral(", colClasses = c(%1)")
                                                 .arg((byName ? named : placed).join(QStringLiteral(", ")))
                                           : QString();
-    QString text = rReadCsv(source, file,
-                            QStringLiteral("check.names = FALSE%1, na.strings = c(\"NA\", \"\")").arg(colClasses), QString(),
-                            texts);
+    const RReading readCsv = [&](const QString &from, const QString &options) {
+        return QStringLiteral("read.csv(%1, check.names = FALSE%2, na.strings = c(\"NA\", \"\")%3)")
+            .arg(from, colClasses, options);
+    };
+    QString text = rReadCsv(source, file, readCsv, QString(), QString(), texts);
     if (!numbers.isEmpty())
         text += QStringLiteral("# numbers as the window reads them; other texts and infinities (\"n/a\", \"Inf\") among "
                                "them, which the window holds as missing, NA\n")

@@ -307,12 +307,14 @@ QString sasDelimited(const DSCommandSource &source, const QString &file, const Q
     // Lines that end in carriage returns alone: TERMSTR=CR.
     const QString lineEnds =
         source.source().lineEnds == DSTableSource::LineEnds::CarriageReturns ? QStringLiteral(" termstr=cr") : QString();
-    text += QStringLiteral("data %1;\n  infile %2 dsd%3%4 firstobs=2 truncover encoding=%5;\n  input %6;\n")
+    // From the record after the header's, the lines before it counted.
+    text += QStringLiteral("data %1;\n  infile %2 dsd%3%4 firstobs=%7 truncover encoding=%5;\n  input %6;\n")
                        .arg(data, file,
                             delimiter == '\t'   ? QStringLiteral(" dlm='09'x")
                             : delimiter != ','  ? QStringLiteral(" dlm=%1").arg(sasLiteral(QString(QLatin1Char(delimiter))))
                                                 : QString(),
-                            lineEnds, sasLiteral(encoding), inputs.join(u' '));
+                            lineEnds, sasLiteral(encoding), inputs.join(u' '),
+                            QString::number(source.source().headerLine + 2));
     text += sasNumbers(numbers, texts, commas, bytes,
                        source.ownName(QStringLiteral("_dsnum_"), ds_syntax_sas, true)) +
             statements.join(QString());

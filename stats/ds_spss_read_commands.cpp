@@ -422,7 +422,7 @@ QString spssTrims(const QStringList &names, qint64 width, bool lateQuotes)
 }
 
 // The line that reads delimited text into the variables (each with its
-// format) from its second line. Where its lines end in carriage returns
+// format) from the line after its header's. Where its lines end in carriage returns
 // alone, which SPSS takes for no line's end, and each holds `lineFields`
 // fields, it reads the whole file as one line of fields, a carriage
 // return between fields beside the delimiter, each `lineFields` of them a
@@ -440,8 +440,8 @@ QString spssGetData(const DSCommandSource &source, const QString &file, const QS
                             : spssLiteral(QString(QLatin1Char(delimiter)));
     QString text = QStringLiteral("get data /type=txt /file=%1 /encoding=%2 /arrangement=delimited /delimiters=%3 "
                                   "/qualifier='\"' /firstcase=%4\n  /variables=%5.\n")
-                       .arg(file, spssLiteral(encoding), delimiters, lineFields > 0 ? QStringLiteral("1") : QStringLiteral("2"),
-                            variables.join(u' '));
+                       .arg(file, spssLiteral(encoding), delimiters,
+                            QString::number(lineFields > 0 ? 1 : source.source().headerLine + 2), variables.join(u' '));
     if (lineFields > 0)
         text += QStringLiteral("compute #row = #row + 1.\nselect if #row > 1.\n");
     return text;

@@ -144,8 +144,9 @@ QString stataLineFeeds(const DSCommandSource &source, const QString &file, QStri
         .arg(file);
 }
 
-// Delimited text without its header, its fields up to the last the
-// importer took, v1, v2, ... taking our names (those no column takes then
+// Delimited text from the row after its header's (rows counted from the
+// file's first line, those before the header too), its fields up to the
+// last the importer took, v1, v2, ... taking our names (those no column takes then
 // dropped); a column of plain numbers (DSCommandSource::readsPlainNumbers)
 // read as numbers (R's "NA" there a missing number, not a text), every
 // other as text, then made its value; a text column's cells written with
@@ -185,9 +186,10 @@ QString stataDelimited(const DSCommandSource &source, const QString &file)
     const char delimiter = source.source().delimiter ? source.source().delimiter : ',';
     const QString encoding = source.source().encoding.isEmpty() ? QStringLiteral("utf-8") : source.source().encoding;
     QString options =
-        QStringLiteral("varnames(nonames) rowrange(2) colrange(1:%3) bindquotes(strict) asdouble delimiters(%1) encoding(%2)")
+        QStringLiteral("varnames(nonames) rowrange(%4) colrange(1:%3) bindquotes(strict) asdouble delimiters(%1) encoding(%2)")
             .arg(delimiter == '\t' ? QStringLiteral("tab") : stataLiteral(QString(QLatin1Char(delimiter))),
-                 stataLiteral(encoding), QString::number(std::max<qsizetype>(byPosition.size(), 1)));
+                 stataLiteral(encoding), QString::number(std::max<qsizetype>(byPosition.size(), 1)),
+                 QString::number(source.source().headerLine + 2));
     if (!numeric.isEmpty())
         options += QStringLiteral(" numericcols(%1)").arg(numeric.join(u' '));
     if (!texts.isEmpty())

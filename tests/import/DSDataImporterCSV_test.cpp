@@ -224,11 +224,14 @@ TEST_F(CSVImportTest, RaggedRecordsAndHeaderOnly)
 
 // What ends a file's lines, whether each of a file of carriage returns
 // holds its header's fields (and none is blank, and the last does not end
-// in a delimiter), and the blanks and tabs around its cells outside their
-// quotes, which the importer drops, are recorded for the texts of other
-// packages, whose readers take them otherwise; alike whether the file is
-// read whole or in pieces cut between a carriage return and its line feed,
-// held in memory or from disk.
+// in a delimiter), the line its header starts on past the comment, blank
+// and space lines before it (each ended by a line feed, a carriage return
+// or both; a file of carriage returns alone that starts with such lines
+// is no file of no data), and the blanks and tabs around its cells outside
+// their quotes, which the importer drops, are recorded for the texts of
+// other packages, whose readers take them otherwise; alike whether the
+// file is read whole or in pieces cut between a carriage return and its
+// line feed, held in memory or from disk.
 TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
 {
     using Ends = DSTableSource::LineEnds;
@@ -241,6 +244,8 @@ TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
         qint64 lineFields;
         qint64 padding;
         std::vector<unsigned> forms; // of the padded forms, by column
+        qint64 headerLine = 0;
+        qint64 records = 2;
     } cases[] = {
         {"line feeds", "a,b\n1,2\n3,4\n", Ends::LineFeeds, 0, 0, {0, 0}},
         {"carriage returns and line feeds", "a,b\r\n1,2\r\n3,4\r\n", Ends::LineFeeds, 0, 0, {0, 0}},
@@ -258,9 +263,18 @@ TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
         {"both, the header's carriage return alone", "a,b\r1,2\n3,4\n", Ends::Mixed, 0, 0, {0, 0}},
         {"blanks and tabs around cells", "a,b,c\n 1, x ,\"y\"\n2 ,\t\"z\",\" w \"\n", Ends::LineFeeds, 0, 3,
          {P, P | L, 0}},
-        {"doubled quotes after blanks", "a,b\n1,  \"say \"\"hi\"\"\"\n", Ends::LineFeeds, 0, 6, {0, P | L}},
-        {"a delimiter in quotes after a blank", "a,b\n1, \"x,y\"\n", Ends::LineFeeds, 0, 3, {0, P | L | S}},
-        {"blanks after a closing quote", "a,b\n1,\"x\"  \n", Ends::LineFeeds, 0, 0, {0, P | S}},
+        {"doubled quotes after blanks", "a,b\n1,  \"say \"\"hi\"\"\"\n", Ends::LineFeeds, 0, 6, {0, P | L}, 0, 1},
+        {"a delimiter in quotes after a blank", "a,b\n1, \"x,y\"\n", Ends::LineFeeds, 0, 3, {0, P | L | S}, 0, 1},
+        {"blanks after a closing quote", "a,b\n1,\"x\"  \n", Ends::LineFeeds, 0, 0, {0, P | S}, 0, 1},
+        {"a byte-order mark, comment and blank lines before the header", "\xEF\xBB\xBF# by hand\n\n#x\r\n\r\na,b\n1,2\n3,4\n",
+         Ends::LineFeeds, 0, 0, {0, 0}, 4},
+        {"lines of blanks and tabs before the header", "# by hand\n  \n\t\n a,b\n1,2\n3,4\n", Ends::LineFeeds, 0, 0,
+         {0, 0}, 3},
+        {"carriage returns alone after a comment and a blank line", "# by hand, 5'11\"\r\ra,b\r1,2\r3,4\r",
+         Ends::CarriageReturns, 2, 0, {0, 0}, 2},
+        {"carriage returns alone after a comment", "#\ra,b\r1,2\r3,4\r", Ends::CarriageReturns, 2, 0, {0, 0}, 1},
+        {"carriage returns alone after a blank line", "\ra,b\r1,2\r3,4", Ends::CarriageReturns, 2, 0, {0, 0}, 1},
+        {"a carriage return alone before lines of line feeds", "\ra,b\n1,2\n3,4\n", Ends::Mixed, 0, 0, {0, 0}, 1},
     };
     for (const auto &c : cases)
         for (const qint64 pieceBytes : {qint64(0), qint64(1), qint64(5)})
@@ -276,6 +290,8 @@ TEST_F(CSVImportTest, LineEndsAndBlanksAroundCellsAreRecorded)
                 EXPECT_EQ(source.lineEnds, c.ends);
                 EXPECT_EQ(source.lineFields, c.lineFields);
                 EXPECT_EQ(source.padding, c.padding);
+                EXPECT_EQ(source.headerLine, c.headerLine);
+                EXPECT_EQ(run->tables()[0]->num_records(), c.records);
                 ASSERT_EQ(source.columns.size(), c.forms.size());
                 for (size_t i = 0; i < c.forms.size(); ++i)
                     EXPECT_EQ(source.columns[i].forms & (P | L | S), c.forms[i]) << "column " << i;
@@ -960,7 +976,8 @@ TableImage readInPieces(const QByteArray &text, qint64 delimiter, qint64 pieceBy
 // A file read in pieces side by side is the file read in one pass, wherever
 // the pieces' edges fall: inside quoted fields that hold line breaks,
 // between a carriage return and its line feed, after a byte-order mark and
-// comments, in ragged records, in a last record without a line end, in
+// comments (before lines of carriage returns alone too), in ragged
+// records, in a last record without a line end, in
 // columns whose first value comes in a later piece or whose later pieces
 // would on their own take another kind, and at the fault of malformed text,
 // which fails with the same error; read straight into the columns (their
@@ -1002,6 +1019,7 @@ TEST_F(CSVImportTest, PiecesReadAsOnePass)
         {"numbers and dates, then more", "n,d,t\n1.5,2013-04-05,2013-04-05T10:20:30Z\n-1.5e-9 ,2013-04-05 ,2013-04-05 10:20:30\n"
          "1E5,2013-02-31,2013-04-05T10:20:30.5Z\n12%,2013-04-05x,\nNA,,2013-04-05T10:20\n9007199254740993,1000-01-01,"
          "2013-04-05T10:20:30\r\n-0,2999-12-31,2013-04-05T10:20:30Z", 0},
+        {"comments before CR alone", "# made by hand\r\r#\rx,y\r1,2\r\"3\r4\",5\r", 0},
     };
     for (const auto &c : cases) {
         const TableImage whole = readInPieces(c.text, c.delimiter, 0, Reading::ThroughBuffers);

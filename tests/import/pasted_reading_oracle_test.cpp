@@ -7,7 +7,11 @@
 // days their months do not have in each date form, lines that end in
 // carriage returns alone (as older Mac spreadsheets write them), text
 // cells with blanks and tabs around them, quoted and not, beside numbers
-// and dates and quoted texts that begin and end in blanks; files R's
+// and dates and quoted texts that begin and end in blanks, comment, blank
+// and space lines before the header (after a byte-order mark; lines that
+// end in line feeds, in both and in carriage returns alone), records of
+// more and fewer fields than the header (a trailing comma on some of the
+// first five, as R's read.csv would take for row names); files R's
 // write.table writes with their rows' names (make_row_names_files.R),
 // whose header is one name short of every record, rows numbered and
 // quoted, and named by texts unquoted; and workbooks
@@ -56,6 +60,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -222,6 +227,13 @@ const ReadingCase k_pastedReadings[] = {
     {"csv/ordinary/row_names_texts.csv", ds_syntax_r},    {"csv/ordinary/row_names_texts.csv", ds_syntax_spss},
     {"csv/ordinary/mac_lines.csv", ds_syntax_r},          {"csv/ordinary/mac_lines.csv", ds_syntax_spss},
     {"csv/ordinary/padded_cells.csv", ds_syntax_r},       {"csv/ordinary/padded_cells.csv", ds_syntax_spss},
+    {"csv/ordinary/commented.csv", ds_syntax_r},          {"csv/ordinary/commented.csv", ds_syntax_spss},
+    {"csv/ordinary/commented_crlf.csv", ds_syntax_r},     {"csv/ordinary/commented_crlf.csv", ds_syntax_spss},
+    // SPSS reads a file of carriage returns alone as one line of fields,
+    // which those of the lines before the header would shift: its text
+    // says so first (LinesAndBlanksInTheTexts).
+    {"csv/ordinary/commented_mac.csv", ds_syntax_r},
+    {"csv/ordinary/ragged.csv", ds_syntax_r},             {"csv/ordinary/ragged.csv", ds_syntax_spss},
     {"dates/impossible_dates.csv", ds_syntax_r},          {"dates/impossible_dates.csv", ds_syntax_spss},
     // PSPP reads no workbook: R's alone.
     {"excel/date_formats/odd_times.xlsx", ds_syntax_r},   {"excel/date_formats/odd_times_1904.xlsx", ds_syntax_r},
@@ -352,6 +364,8 @@ private:
 // importer took a field of each that does); none for another kind of
 // file. Whether a package makes a variable of a column of no cell in the
 // range it reads, its manual does not tell: it is followed either way.
+// Of a delimited file, the line (from 1) of its first record, which a
+// package that counts lines reads from (firstRecordLine).
 struct SheetRead
 {
     bool sheet = false;
@@ -360,6 +374,7 @@ struct SheetRead
     QStringList header;
     QList<bool> held;
     bool emptyColumns = true;
+    qint64 firstLine = 0;
 
     // Whether a package makes a variable of the column at a place (from 0).
     bool made(qsizetype place) const { return emptyColumns || held.value(place); }
@@ -404,8 +419,30 @@ bool expectRows(const CellRange &range, const SheetRead &sheet, bool names)
 
 const char *const k_range = "([A-Z]+)([0-9]+)(?::([A-Z]+)([0-9]+))?";
 
+// The line (from 1) of a delimited file's first record, as its bytes
+// tell: past a byte-order mark, the comment ("#"), blank and space lines
+// before the header, each ended by a line feed, a carriage return or both,
+// and the header's line.
+qint64 firstRecordLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray bytes = file.read(1 << 16);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    static const QRegularExpression before(QStringLiteral("\\A(?:(?:#[^\\r\\n]*|[ \\t]*)(?:\\r\\n|\\r|\\n))*"));
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QString lines = before.match(QString::fromLatin1(bytes)).captured();
+    qint64 count = 0;
+    for (auto m = lineEnd.globalMatch(lines); m.hasNext(); m.next())
+        ++count;
+    return count + 2;
+}
+
 // Stata's lines that read a delimited file or a sheet: import delimited
-// (v1, v2, ... up to its column range's end) or import excel (A, B, ... a
+// (v1, v2, ... up to its column range's end, from the row its row range
+// starts at: the file's first record's) or import excel (A, B, ... a
 // variable of each sheet column its cell range holds, or, of an open
 // range, of each column to the last the window read: SheetRead::made),
 // then a group rename, egen, generate, replace, drop (capture drop: where
@@ -413,7 +450,8 @@ const char *const k_range = "([A-Z]+)([0-9]+)(?::([A-Z]+)([0-9]+))?";
 void followStata(const QString &text, const QStringList &columns, const SheetRead &sheet)
 {
     Variables variables(false);
-    static const QRegularExpression import(QStringLiteral("^import delimited .* colrange\\(1:([0-9]+)\\)"));
+    static const QRegularExpression import(
+        QStringLiteral("^import delimited .* rowrange\\(([0-9]+)\\) colrange\\(1:([0-9]+)\\)"));
     static const QRegularExpression excel(
         QStringLiteral("^import excel .* cellrange\\(%1\\)").arg(QLatin1String(k_range)));
     static const QRegularExpression rename(QStringLiteral("^rename \\(([^)]*)\\) \\(([^)]*)\\)$"));
@@ -423,7 +461,9 @@ void followStata(const QString &text, const QStringList &columns, const SheetRea
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QString statement = line.trimmed();
         if (const QRegularExpressionMatch m = import.match(statement); m.hasMatch()) {
-            for (int i = 1; i <= m.captured(1).toInt(); ++i)
+            EXPECT_FALSE(sheet.sheet);
+            EXPECT_EQ(m.captured(1).toLongLong(), sheet.firstLine) << "the first row read";
+            for (int i = 1; i <= m.captured(2).toInt(); ++i)
                 variables.make(QStringLiteral("v%1").arg(i));
             continue;
         }
@@ -558,7 +598,8 @@ bool sasImport(Variables &variables, const QStringList &statements, const SheetR
     return more;
 }
 
-// SAS's lines that read a file: a delimited file's data step, its input
+// SAS's lines that read a file: a delimited file's data step, its INFILE
+// (FIRSTOBS= the file's first record's line), its input
 // list (a name, then "??" and an informat starting with ":"), arrays (whose
 // elements are variables), length, retain, do-loop, assigned and summed
 // variables, and its drop list ("x:" every variable that starts with x); an
@@ -642,6 +683,12 @@ void followSas(const QString &text, const QStringList &columns, const SheetRead 
                 }
                 variables.rename(from, to);
             }
+        } else if (verb == QLatin1String("infile")) {
+            static const QRegularExpression firstObservation(QStringLiteral(" firstobs=([0-9]+) "));
+            const QRegularExpressionMatch m = firstObservation.match(statement);
+            EXPECT_FALSE(sheet.sheet);
+            EXPECT_TRUE(m.hasMatch()) << raw.toStdString();
+            EXPECT_EQ(m.captured(1).toLongLong(), sheet.firstLine) << "the first line read";
         } else if (verb == QLatin1String("input")) {
             for (const QString &word : words)
                 if (word != QLatin1String("??") && !word.startsWith(u':'))
@@ -760,8 +807,9 @@ SheetRead sheetRead(DSDataTable *table)
 
 // The texts Stata, SAS and SPSS (of a sheet, which PSPP cannot read) cannot
 // run here name every variable within their rules, read the sheet rows the
-// window read, and leave the table's columns under the texts' names, as
-// the file is read and with a column deleted in the window.
+// window read (a delimited file from its first record's line), and leave
+// the table's columns under the texts' names, as the file is read and with
+// a column deleted in the window.
 class PastedNames : public ::testing::TestWithParam<const char *>
 {
 };
@@ -770,7 +818,8 @@ TEST_P(PastedNames, FollowTheirRules)
 {
     for (bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "its second column deleted in the window" : "as read");
-        const DSImportedTable imported = ds_import_one_table(ds_import_fixture(QLatin1String(GetParam())));
+        const QString path = ds_import_fixture(QLatin1String(GetParam()));
+        const DSImportedTable imported = ds_import_one_table(path);
         ASSERT_TRUE(imported.table);
         if (deleted) {
             // As the Column menu deletes it, whose store then takes it off
@@ -783,6 +832,8 @@ TEST_P(PastedNames, FollowTheirRules)
         }
         const DSCommandTable read(imported.table);
         SheetRead sheet = sheetRead(imported.table);
+        if (!sheet.sheet)
+            sheet.firstLine = firstRecordLine(path);
         for (qint64 syntax : {ds_syntax_stata, ds_syntax_sas, ds_syntax_spss}) {
             if (syntax == ds_syntax_spss && !sheet.sheet)
                 continue;
@@ -988,11 +1039,18 @@ QString commentLines(const QString &text, qint64 syntax)
 // quoted cell after blanks at a delimiter within, and one with blanks
 // after its closing quote; and no text but R's tells the blanks that
 // quoted texts begin with, which the window keeps, from those around
-// other cells, which it drops.
+// other cells, which it drops. Every text starts where the window did,
+// past the comment, blank and space lines before the header, which it
+// counts as its manual does (R's scan() and SAS's INFILE count lines,
+// SPSS's FIRSTCASE and Stata's rowrange() name the first to read), but
+// for SPSS's in a file of carriage returns alone, whose fields those
+// lines' would shift: it says so first.
 TEST(LinesAndBlanksInTheTexts, AreReadAsTheManualsTellOrSaidFirst)
 {
     ds_import_test_model();
     const QByteArray even = "a,b\r1,x\r2,y\r";
+    const QByteArray commentedReturns = "# made by hand, 5'11\" tall\r\r#\ra,b\r1,x\r2,y\r";
+    const QByteArray commented = "\xEF\xBB\xBF# made by hand\n\n  \na,b\n1,x\n2,y\n";
     const QByteArray shortRecord = "a,b\r1,x\r2\r3,z\r";
     const QByteArray mixed = "a,b\r\n1,x\r2,y\n";
     const QByteArray quotedReturn = "a,b\r1,\"x\ry\"\r2,z\r";
@@ -1011,7 +1069,17 @@ TEST(LinesAndBlanksInTheTexts, AreReadAsTheManualsTellOrSaidFirst)
         {"carriage returns alone", even, ds_syntax_sas, nullptr, "infile \"data.csv\" dsd termstr=cr firstobs=2"},
         {"carriage returns alone", even, ds_syntax_stata, nullptr,
          "tempfile lines\nfilefilter \"data.csv\" \"`lines'\", from(\\M) to(\\U)\nimport delimited using \"`lines'\", "},
-        {"carriage returns alone", even, ds_syntax_r, nullptr, "read.csv(\"data.csv\""},
+        {"carriage returns alone", even, ds_syntax_r, nullptr,
+         "df <- scan(\"data.csv\", what = list(V1 = \"\", V2 = \"\"), sep = \",\", quote = \"\\\"\", skip = 0, "},
+        {"carriage returns alone after comments", commentedReturns, ds_syntax_spss,
+         "none is blank and none comes before the header, which is not so here", "/firstcase=5\n"},
+        {"carriage returns alone after comments", commentedReturns, ds_syntax_sas, nullptr, " termstr=cr firstobs=5 "},
+        {"carriage returns alone after comments", commentedReturns, ds_syntax_stata, nullptr, " rowrange(5) "},
+        {"carriage returns alone after comments", commentedReturns, ds_syntax_r, nullptr, ", skip = 3, "},
+        {"comments, a blank and a space line", commented, ds_syntax_spss, nullptr, "/firstcase=5\n"},
+        {"comments, a blank and a space line", commented, ds_syntax_sas, nullptr, "infile \"data.csv\" dsd firstobs=5 "},
+        {"comments, a blank and a space line", commented, ds_syntax_stata, nullptr, " rowrange(5) "},
+        {"comments, a blank and a space line", commented, ds_syntax_r, nullptr, ", skip = 3, "},
         {"carriage returns alone, a short record", shortRecord, ds_syntax_spss,
          "* SPSS ends no line at a carriage return alone, as the lines of \"data.csv\" end", "/firstcase=2\n"},
         {"carriage returns alone, a short record", shortRecord, ds_syntax_sas, nullptr, " termstr=cr "},

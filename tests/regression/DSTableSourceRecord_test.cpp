@@ -106,7 +106,8 @@ QString copyOfPackage(const QString &from, const QString &folder)
 // made ("-" for none): what must read the same before a save and after.
 std::string describe(const DSTableSource &source, const DSTable &table)
 {
-    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9 | short header %10 | lines %11")
+    QStringList lines{QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 to %7 | %8 | dates %9 | short header %10 | lines %11 "
+                                     "| header on line %12")
                           .arg(source.path, source.part)
                           .arg(int(source.delimiter))
                           .arg(source.encoding)
@@ -119,7 +120,8 @@ std::string describe(const DSTableSource &source, const DSTable &table)
                           .arg(QStringLiteral("%1 of %2 fields, padding %3")
                                    .arg(int(source.lineEnds))
                                    .arg(source.lineFields)
-                                   .arg(source.padding))};
+                                   .arg(source.padding))
+                          .arg(source.headerLine)};
     QHash<quint64, QString> names;
     for (const DSColumn *column : table.columns())
         names.insert(column->serial(), column->name());
@@ -273,10 +275,14 @@ TEST_F(TableSourceRecordTest, AReopenedTableKeepsItsRecordAndItsTexts)
 // Tables whose importers record more than a plain CSV's keep it through a
 // save: the reopened record is the imported one, and every text begins as
 // it did. A CSV R wrote with its rows' names, a header one name short of
-// its records (R's text keeps the first field a column); CSVs whose lines
-// end in carriage returns alone (SPSS's text reads such a file whole where
-// every line holds the header's fields) and whose cells have blanks around
-// them (its text reads them wider, then cuts them). A dBase table whose ids
+// its records (R's text reads its first field by its place, as every
+// other); CSVs whose lines end in carriage returns alone (SPSS's text
+// reads such a file whole where every line holds the header's fields) and
+// whose cells have blanks around them (its text reads them wider, then
+// cuts them); CSVs whose header comes after comment and blank lines (the
+// texts skip them), ending in line feeds and in carriage returns alone
+// with carriage returns in quoted texts (R's text reads those texts from
+// the header's line on). A dBase table whose ids
 // no double holds (R's text reads those
 // fields as their digits); a workbook's table of dates, with the date
 // system its serial day numbers count in (LibreOffice's date1904="true")
@@ -291,7 +297,10 @@ TEST_F(TableSourceRecordTest, AFileTableKeepsWhatItsImporterRecorded)
         std::vector<const char *> inR;  // lines of R's text
     };
     const Case cases[] = {
-        {kOrdinary + QStringLiteral("row_names.csv"), "flowers.csv", {", row.names = NULL)"}},
+        {kOrdinary + QStringLiteral("row_names.csv"), "flowers.csv", {"names(df) <- c(\"v\", \"Sepal.Length\", "}},
+        {kOrdinary + QStringLiteral("commented.csv"), "commented.csv", {", skip = 4, "}},
+        {kOrdinary + QStringLiteral("commented_mac.csv"), "commented_mac.csv",
+         {"  for (i in seq_len(3)) {\n", "  quotes <- quotes[quotes > at]\n", ", skip = 3, "}},
         {kLongIds + QStringLiteral("ids.dbf"), "ids.dbf", {"dbfdigits("}},
         // Lines that end in carriage returns alone, each of the header's
         // fields; blanks around cells, and quotes after them.
@@ -413,7 +422,7 @@ TEST_F(TableSourceRecordTest, ADocumentReadsBackWhateverItsFileHolds)
         EXPECT_EQ(preambles(table), texts);
         if (!wide) {
             EXPECT_TRUE(columnNamed(table, longName)) << "the window keeps the header's whole name";
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("names(df)[c(1)] <- c(\"%1\")").arg(longName)))
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("names(df) <- c(\"%1\", ").arg(longName)))
                 << "R reads the field by its place and gives it the whole name";
             // R's with() makes no variable of a name of more than 10,000
             // bytes, which the window's name is whatever the record says.
@@ -646,6 +655,18 @@ TEST_F(TableSourceRecordTest, ATableNotKnownToBeReadSaysSoAndNamesAFileOfItsOwn)
         {"a date system that is neither true nor false", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("date1904")] = 1;
          })), "wrong kind"},
+        {"a header line in a record of version 3", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 3;
+             m[QStringLiteral("header_line")] = 2;
+         })), "does not know"},
+        {"a header line that is no number", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("header_line")] = QStringLiteral("2");
+         })), "wrong kind"},
+        {"a header line before the file's first", damaged(storedWith([](QCborMap &m) {
+             m[QStringLiteral("v")] = 4;
+             m[QStringLiteral("header_line")] = -1;
+         })), "out of range"},
         {"a short header that is neither true nor false", damaged(storedWith([](QCborMap &m) {
              m[QStringLiteral("v")] = 4;
              m[QStringLiteral("short_header")] = 1;
